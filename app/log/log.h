@@ -1,0 +1,46 @@
+#pragma once
+// The log facility: one call (`logPrint`) from every thread, records batched to "downloader.log" by a
+// writer thread. Logging stays off until start-up installs the formatter.
+
+#include <cstdarg>
+#include <string>
+
+namespace common {
+
+// The formatter: receives one formatted message (UTF-8) with its tag and source line.
+using LogSink = void (*)(const char* tag, int line, const char* message);
+
+// Formats the message and hands it to the installed sink; a no-op while no sink is installed.
+void logPrint(const char* tag, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void vlogPrint(const char* tag, int line, const char* format, va_list args);
+
+// Start-up call 1: installs the record formatter and creates the task dispatcher on this thread.
+void installLogFormatter();
+// Start-up call 2: starts the file writer for `path`; nothing happens when the path is empty or a writer
+// already exists.
+void setLogFilePath(const std::string& path);
+
+// Replaces the sink (tests capture lines with it); returns the previous one.
+LogSink setLogSink(LogSink sink);
+
+// The "Class::method" tag of a function, taken once from the compiler's pretty function name.
+class FunctionTag {
+public:
+    explicit FunctionTag(const char* prettyFunction);
+    const char* c_str() const { return text_; }
+
+private:
+    char text_[160];
+};
+
+}  // namespace common
+
+// One short line per call site: LOGP("make dir failed! error = %d.", err);
+#define LOGP(...)                                                         \
+    do {                                                                  \
+        static const ::common::FunctionTag mrLogTag_(__PRETTY_FUNCTION__); \
+        ::common::logPrint(mrLogTag_.c_str(), __LINE__, __VA_ARGS__);     \
+    } while (0)
+
+// For call sites whose tag is not their function's name ("wWinMain" and the like).
+#define LOGT(tag, ...) ::common::logPrint(tag, __LINE__, __VA_ARGS__)

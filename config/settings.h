@@ -1,0 +1,50 @@
+#pragma once
+// Deployment settings: compiled-in defaults, overridden by "settings.ini" beside the executable or by the
+// file that MIRELO_SETTINGS names.
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace config {
+
+struct Settings {
+    // Host roles: scheme and host (and port), no trailing "/".
+    std::string resourceHost;
+    std::string downloadHost;
+    std::string apiHost;
+    std::string serviceHost;
+    std::string collectionHost;
+    std::string homepageHost;
+
+    std::string helpUrl;
+    std::string customerServiceUrl;
+
+    // The local override of the remote player configuration.
+    std::string overrideFilePath = "/etc/orvelleex";
+
+    // PEM files of the publishers whose package signatures are accepted.
+    std::vector<std::string> trustAnchors;
+
+    // Shared with the collection service: 19 ASCII characters and the batch-size multiplier.
+    std::string telemetrySalt;
+    long long telemetryMultiplier = 0;
+
+    // The identity value cipher: 16 key bytes (the 15-character key text and its terminator) and the
+    // 16-digit initialisation vector.
+    std::string cipherKey;
+    std::string cipherIv;
+
+    // Zero-based positions of the sealed identifier's three check characters (all below 30).
+    std::array<int, 3> checkPositions{};
+};
+
+// The settings in force; loaded on first use.
+const Settings& settings();
+
+// Loads the defaults, then `path` when not empty, else MIRELO_SETTINGS, else "settings.ini" beside the
+// executable; replaces the settings in force. Unknown keys, malformed lines and bad hosts are logged and
+// ignored.
+void loadSettings(const std::string& path = {});
+
+}  // namespace config
