@@ -1,18 +1,41 @@
 #include "app/log/log.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <mutex>
+
+#include "app/log/log_file_writer.h"
+#include "app/log/log_record.h"
+#include "app/log/log_stream.h"
+#include "app/tasks/task_dispatcher.h"
 
 namespace common {
 namespace {
+
 std::atomic<LogSink> g_sink{nullptr};
+// Created once and never destroyed: it writes until the process ends.
+std::atomic<LogFileWriter*> g_writer{nullptr};
+std::mutex g_writerCreation;
+
+void formatToFile(const char* tag, int line, const char* message) {
+    LogFileWriter* writer = g_writer.load(std::memory_order_acquire);
+    if (!writer)
+        return;
+    LogStream stream;
+    formatLogRecord(stream, tag, line, message);
+    if (stream.good())
+        writer->append(stream.view());
 }
+
+}  // namespace
 
 void vlogPrint(const char* tag, int line, const char* format, va_list args) {
     LogSink sink = g_sink.load(std::memory_order_acquire);
-    if (!sink) return;
-    char message[8192];
+    if (!sink)
+        return;
+    // A message longer than this cannot fit in a record; the formatter sees it cut and drops it.
+    char message[LogStream::kCapacity];
     std::vsnprintf(message, sizeof message, format, args);
     sink(tag, line, message);
 }
@@ -24,20 +47,27 @@ void logPrint(const char* tag, int line, const char* format, ...) {
     va_end(args);
 }
 
-LogSink setLogSink(LogSink sink) { return g_sink.exchange(sink); }
+LogSink setLogSink(LogSink sink) {
+    return g_sink.exchange(sink);
+}
 
-void installLogFormatter() {}
-void setLogFilePath(const std::string&) {}
+void installLogFormatter() {
+    g_sink.store(formatToFile, std::memory_order_release);
+    TaskDispatcher::create();
+}
 
-FunctionTag::FunctionTag(const char* pretty) {
-    // "ret ns::Class::method(args)" -> "ns::Class::method"
-    const char* open = std::strchr(pretty, '(');
-    const char* end = open ? open : pretty + std::strlen(pretty);
-    const char* begin = end;
-    while (begin > pretty && begin[-1] != ' ') --begin;
-    size_t n = std::min<size_t>(end - begin, sizeof text_ - 1);
-    std::memcpy(text_, begin, n);
-    text_[n] = '\0';
+void setLogFilePath(const std::string& path) {
+    if (path.empty())
+        return;
+    std::lock_guard<std::mutex> lock(g_writerCreation);
+    if (g_writer.load(std::memory_order_acquire))
+        return;
+    g_writer.store(new LogFileWriter(path), std::memory_order_release);
+}
+
+bool flushLog(int timeoutMs) {
+    LogFileWriter* writer = g_writer.load(std::memory_order_acquire);
+    return !writer || writer->flush(std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace common

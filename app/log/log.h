@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "app/log/function_tag.h"
+
 namespace common {
 
 // The formatter: receives one formatted message (UTF-8) with its tag and source line.
@@ -17,29 +19,23 @@ void vlogPrint(const char* tag, int line, const char* format, va_list args);
 // Start-up call 1: installs the record formatter and creates the task dispatcher on this thread.
 void installLogFormatter();
 // Start-up call 2: starts the file writer for `path`; nothing happens when the path is empty or a writer
-// already exists.
+// already exists. Records logged before this call are lost.
 void setLogFilePath(const std::string& path);
+
+// Waits until every record logged before the call is in the file, at most `timeoutMs`; true when they
+// are (or when there is no writer). For the end of the process and for tests.
+bool flushLog(int timeoutMs = 2000);
 
 // Replaces the sink (tests capture lines with it); returns the previous one.
 LogSink setLogSink(LogSink sink);
 
-// The "Class::method" tag of a function, taken once from the compiler's pretty function name.
-class FunctionTag {
-public:
-    explicit FunctionTag(const char* prettyFunction);
-    const char* c_str() const { return text_; }
-
-private:
-    char text_[160];
-};
-
 }  // namespace common
 
 // One short line per call site: LOGP("make dir failed! error = %d.", err);
-#define LOGP(...)                                                         \
-    do {                                                                  \
+#define LOGP(...)                                                          \
+    do {                                                                   \
         static const ::common::FunctionTag mrLogTag_(__PRETTY_FUNCTION__); \
-        ::common::logPrint(mrLogTag_.c_str(), __LINE__, __VA_ARGS__);     \
+        ::common::logPrint(mrLogTag_.c_str(), __LINE__, __VA_ARGS__);      \
     } while (0)
 
 // For call sites whose tag is not their function's name ("wWinMain" and the like).
