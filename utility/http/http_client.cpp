@@ -1,0 +1,162 @@
+#include "utility/http/http_client.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+
+#include "app/log/log.h"
+
+namespace utility {
+namespace {
+
+constexpr const char* kUserAgent =
+    "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+void onNetworkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer connected) {
+    if (event == G_SOCKET_CLIENT_CONNECTED)
+        *static_cast<bool*>(connected) = true;
+}
+
+// Which step a failed send belongs to: no connection yet, an unreadable status line, or the exchange.
+int failedStep(const GError* error, bool connected) {
+    if (!connected)
+        return CHttpClient::kErrorConnect;
+    if (error->domain == SOUP_SESSION_ERROR && error->code == SOUP_SESSION_ERROR_PARSING)
+        return CHttpClient::kErrorStatusQuery;
+    return CHttpClient::kErrorRequest;
+}
+
+int64_t contentLengthOf(SoupMessage* message) {
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
+        return -1;
+    return soup_message_headers_get_content_length(headers);
+}
+
+}  // namespace
+
+CHttpClient::CHttpClient(unsigned timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+
+CHttpClient::~CHttpClient() {
+    close();
+}
+
+void CHttpClient::close() {
+    if (session_) {
+        soup_session_abort(session_);
+        g_object_unref(session_);
+        session_ = nullptr;
+    }
+    if (uri_) {
+        g_uri_unref(uri_);
+        uri_ = nullptr;
+    }
+    secure_ = false;
+}
+
+bool CHttpClient::openUrl(const std::string& url, IHttpClientSink* sink) {
+    close();
+    sink_ = sink;
+    // One I/O time-out covers connecting, waiting for the reply and every read of the body. Bodies are
+    // passed on as sent, so no content decoding (and no Accept-Encoding).
+    session_ = soup_session_new_with_options("timeout", timeoutSeconds_, nullptr);
+    soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
+
+    GError* parseError = nullptr;
+    uri_ = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &parseError);
+    GErrorPtr error(parseError);
+    int detail = error ? error->code : 0;
+    if (uri_) {
+        const std::string scheme = g_uri_get_scheme(uri_);
+        const char* host = g_uri_get_host(uri_);
+        if (scheme != "http" && scheme != "https")
+            detail = G_URI_ERROR_BAD_SCHEME;
+        else if (!host || !*host)
+            detail = G_URI_ERROR_BAD_HOST;
+        secure_ = scheme == "https";
+    }
+    if (!uri_ || detail != 0) {
+        sink_->onHttpError(kErrorUrlCrack, detail);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool CHttpClient::sendRequest(GCancellable* cancellable) {
+    if (!session_ || !uri_)
+        return false;
+    GObjectPtr<SoupMessage> message(soup_message_new_from_uri("GET", uri_));
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
+    soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
+    soup_message_headers_append(headers, "User-Agent", kUserAgent);
+    soup_message_headers_append(headers, "Accept", "*/*");
+    soup_message_headers_append(headers, "Pragma", "no-cache");
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+
+    bool connected = false;
+    g_signal_connect(message.get(), "network-event", G_CALLBACK(onNetworkEvent), &connected);
+    GError* sendError = nullptr;
+    GObjectPtr<GInputStream> body(soup_session_send(session_, message.get(), cancellable, &sendError));
+    GErrorPtr error(sendError);
+    g_signal_handlers_disconnect_by_data(message.get(), &connected);
+    if (!body) {
+        const int step = failedStep(error.get(), connected);
+        LOGP("request failed! step = %d, error = %d (%s).", step, error->code, error->message);
+        sink_->onHttpError(step, error->code);
+        return false;
+    }
+
+    const int64_t contentLength = contentLengthOf(message.get());
+    bool complete =
+        sink_->onHttpRecvHeader(contentLength, static_cast<int>(soup_message_get_status(message.get())));
+    if (complete) {
+        LOGP("total %lld", static_cast<long long>(contentLength));
+        complete = readBody(body.get(), contentLength, cancellable);
+    }
+    // An unfinished body is not drained: the connection is dropped instead.
+    if (!complete)
+        soup_session_abort(session_);
+    return complete;
+}
+
+bool CHttpClient::readBody(GInputStream* body, int64_t contentLength, GCancellable* cancellable) {
+    const auto buffer = std::make_unique<char[]>(kReadChunkBytes);
+    int64_t received = 0;
+    for (;;) {
+        GError* readError = nullptr;
+        const gssize count =
+            g_input_stream_read(body, buffer.get(), kReadChunkBytes, cancellable, &readError);
+        GErrorPtr error(readError);
+        if (count < 0) {
+            LOGP("read failed! error = %d (%s).", error->code, error->message);
+            return false;
+        }
+        if (count == 0)
+            break;
+        received += count;
+        if (!sink_->onHttpRecvData(buffer.get(), static_cast<size_t>(count)))
+            return false;
+    }
+    // A connection closed before the announced length is a failed transfer, not a short file.
+    if (contentLength >= 0 && received != contentLength) {
+        LOGP("body ended early! received = %lld, total = %lld.", static_cast<long long>(received),
+             static_cast<long long>(contentLength));
+        return false;
+    }
+    sink_->onHttpFinish();
+    return true;
+}
+
+}  // namespace utility

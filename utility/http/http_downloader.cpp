@@ -1,0 +1,43 @@
+#include "utility/http/http_downloader.h"
+
+#include <gio/gio.h>
+
+#include "utility/http/http_download_sinks.h"
+
+namespace utility {
+
+CHttpDownloader::CHttpDownloader(unsigned timeoutSeconds, size_t maxMemoryBody)
+    : client_(timeoutSeconds), cancellable_(g_cancellable_new()), maxMemoryBody_(maxMemoryBody) {}
+
+CHttpDownloader::~CHttpDownloader() {
+    g_object_unref(cancellable_);
+}
+
+bool CHttpDownloader::transfer(const std::string& url, CHttpClient::IHttpClientSink& sink) {
+    // A cancel belongs to the transfer it interrupted, never to the next one.
+    g_cancellable_reset(cancellable_);
+    const bool ok = client_.openUrl(url, &sink) && client_.sendRequest(cancellable_);
+    client_.close();
+    return ok;
+}
+
+bool CHttpDownloader::download2mem(std::string& out, const std::string& url) {
+    out.clear();
+    CHttpDownload2MemSink sink(out, cancellable_, maxMemoryBody_);
+    if (transfer(url, sink))
+        return true;
+    out.clear();
+    return false;
+}
+
+bool CHttpDownloader::download2file(const std::string& url, const std::string& path,
+                                    IHttpDownloadSink* progressSink) {
+    CHttpDownload2FileSink sink(path, cancellable_, progressSink);
+    return transfer(url, sink);
+}
+
+void CHttpDownloader::cancel() {
+    g_cancellable_cancel(cancellable_);
+}
+
+}  // namespace utility

@@ -1,0 +1,60 @@
+#pragma once
+// A message channel between processes of the same user, in the manner of a hidden window that other
+// programs find by its class name and post numbered messages to.
+//
+// The receiving side is a Unix datagram socket "<className>.sock" in the per-user runtime folder, read
+// by a source on the creating thread's thread-default GMainContext. A message is three 64-bit integers
+// (code, WPARAM, LPARAM) in the machine's byte order. The receiver drops datagrams of any other size,
+// datagrams sent by another user, and codes that a window would not pass on: only codes above
+// kMsgUserBase, and kMsgCopyData, reach the handler.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace utility {
+
+inline constexpr std::uint32_t kMsgUserBase = 0x400;
+inline constexpr std::uint32_t kMsgCopyData = 0x4A;
+
+class IWindowIPCHandle {
+  public:
+    // Runs on the thread that created the channel, inside its main loop.
+    virtual void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) = 0;
+
+  protected:
+    ~IWindowIPCHandle() = default;
+};
+
+struct WindowIPCReceiver;
+
+class WindowIPC {
+  public:
+    WindowIPC();
+    // Closes the channel; a receiver also removes its socket file.
+    ~WindowIPC();
+    WindowIPC(const WindowIPC&) = delete;
+    WindowIPC& operator=(const WindowIPC&) = delete;
+
+    // Starts receiving under `className`. A socket file left by a process that has died is replaced;
+    // a live receiver of the same name makes this fail. The handler (not owned) is stored only on
+    // success and must outlive the channel.
+    bool create(const std::string& className, IWindowIPCHandle* handler);
+
+    // Connects to the receiver of `className`; false when there is none.
+    bool open(const std::string& className);
+
+    // Any thread. False when no channel is held or the message could not be queued: a receiver whose
+    // queue stays full for kPostWaitMs counts as gone.
+    bool postMessage(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam);
+
+    static constexpr int kPostWaitMs = 5000;
+
+  private:
+    void close();
+
+    std::unique_ptr<WindowIPCReceiver> receiver_;
+    int sender_ = -1;
+};
+
+}  // namespace utility

@@ -1,0 +1,301 @@
+#include "utility/ufile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/log/log.h"
+
+namespace utility::ufile {
+namespace {
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string homeDir() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// mkdir -p; errno tells why it failed.
+bool makeDirTree(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string::size_type pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == '/')
+            continue;
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (isDirectory(path))
+        return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+bool syncFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies a regular file beside `to` and renames it into place, so a half-copied target never shows.
+bool copyFileInto(const std::string& from, const std::string& to, bool replace) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno ? errno : EISDIR;
+        ::close(in);
+        errno = err;
+        return false;
+    }
+    const std::string temp = to + ".mvtmp" + std::to_string(::getpid());
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        errno = err;
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ok = ok && ::fsync(out) == 0;
+    int err = errno;
+    ::close(out);
+    ::close(in);
+    if (ok) {
+        ok = replace ? ::rename(temp.c_str(), to.c_str()) == 0 : ::link(temp.c_str(), to.c_str()) == 0;
+        err = errno;
+    }
+    if (!ok || !replace)
+        ::unlink(temp.c_str());
+    errno = err;
+    return ok;
+}
+
+bool moveWithFlags(const std::string& from, const std::string& to, unsigned flags) {
+    const bool replace = flags & kMoveReplaceExisting;
+    int rc = replace ? ::rename(from.c_str(), to.c_str())
+                     : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && errno == EINVAL) {
+        // File systems without RENAME_NOREPLACE: check, then rename.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        rc = ::rename(from.c_str(), to.c_str());
+    }
+    if (rc != 0 && errno == EXDEV && (flags & kMoveCopyAllowed)) {
+        if (!copyFileInto(from, to, replace))
+            return false;
+        if (::unlink(from.c_str()) != 0)
+            return false;
+        rc = 0;
+    }
+    if (rc != 0)
+        return false;
+    if (flags & kMoveWriteThrough)
+        return syncFolderOf(to);
+    return true;
+}
+
+bool isSafeRuntimeFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool makeDir(const std::string& path) {
+    if (makeDirTree(path))
+        return true;
+    LOGP("make dir failed! error = %d.", errno);
+    return false;
+}
+
+bool moveFile(const std::string& from, const std::string& to, unsigned flags) {
+    if (moveWithFlags(from, to, flags))
+        return true;
+    LOGP("move file from [ %s ] to [ %s ] flag = %d failed! error = %d.", from.c_str(), to.c_str(),
+         static_cast<int>(flags), errno);
+    return false;
+}
+
+bool removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0)
+        return true;
+    LOGP("removeFile file from [ %s ] error = %d.", path.c_str(), errno);
+    return false;
+}
+
+bool removeDir(const std::string& path) {
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = path + "/" + name;
+            struct stat st {};
+            // A link to a folder is removed as a link; its target stays untouched.
+            if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                removeDir(child);
+                continue;
+            }
+            if (::unlink(child.c_str()) != 0)
+                LOGP("DeleteFile fileName = %s error = %d", child.c_str(), errno);
+        }
+        ::closedir(dir);
+    }
+    if (::rmdir(path.c_str()) == 0)
+        return true;
+    LOGP("RemoveDirectory error = %d", errno);
+    return false;
+}
+
+std::string getExeDir() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        if (buffer.size() > 65536)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    const auto slash = buffer.rfind('/');
+    return slash == std::string::npos ? std::string() : buffer.substr(0, slash + 1);
+}
+
+std::string getBaseName(const std::string& path, bool keepExtension) {
+    auto sep = path.rfind('/');
+    if (sep == std::string::npos)
+        sep = path.rfind('\\');
+    if (sep == std::string::npos)
+        return {};
+    std::string name = path.substr(sep + 1);
+    if (!keepExtension) {
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos)
+            name.resize(dot);
+    }
+    return name;
+}
+
+std::string getAppDataDir() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        return dataHome;
+    const std::string home = homeDir();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string getAppDataDirWithSlash() {
+    std::string folder = getAppDataDir();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string getExtension(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    const auto slash = path.find_first_of("/\\", dot);
+    return slash == std::string::npos ? path.substr(dot) : std::string();
+}
+
+bool getFileSize(const std::string& path, std::uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (ok)
+        size = static_cast<std::uint64_t>(st.st_size);
+    return ok;
+}
+
+std::string runtimeDir() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/') {
+        std::string folder = xdg;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (isSafeRuntimeFolder(folder))
+            return folder;
+        LOGP("runtime folder [ %s ] is not private to this user", folder.c_str());
+    }
+    const std::string fallback = "/tmp/mirelo-" + std::to_string(::getuid());
+    // The mode is set again after creation because the umask may have narrowed it.
+    if (::mkdir(fallback.c_str(), 0700) == 0)
+        ::chmod(fallback.c_str(), 0700);
+    if (isSafeRuntimeFolder(fallback))
+        return fallback;
+    LOGP("runtime folder [ %s ] is not private to this user", fallback.c_str());
+    return {};
+}
+
+}  // namespace utility::ufile
