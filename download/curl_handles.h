@@ -1,0 +1,32 @@
+#pragma once
+// Owning handles for libcurl's C objects, and the one place easy handles are made: libcurl's
+// process-wide initialisation runs once, before the first handle, whichever thread gets there first.
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace download {
+
+struct CurlEasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlHeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
+
+// A fresh easy handle; null when libcurl could not make one.
+CurlEasy createCurlEasy();
+
+// Appends one header line; false (list unchanged) when libcurl could not.
+bool appendHeader(CurlHeaderList& list, const std::string& line);
+
+// Limits a transfer, and any redirect it follows, to http and https: a server must not be able to
+// send it to file://, ftp:// or any other scheme libcurl speaks.
+void restrictToHttp(CURL* handle);
+
+}  // namespace download

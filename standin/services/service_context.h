@@ -1,0 +1,32 @@
+#pragma once
+// What every route group shares: the data folder and the fault switches.
+//
+// Data folder layout: "files/" holds what is served as static files; the service writes what it
+// receives beside it ("requests.jsonl", "collection.jsonl", ...). A "faults.json" there is loaded at
+// start.
+
+#include <httplib.h>
+
+#include <filesystem>
+
+#include "standin/services/fault_table.h"
+
+namespace standin {
+
+struct ServiceContext {
+    std::filesystem::path dataFolder;
+    FaultTable faults;
+
+    std::filesystem::path filesFolder() const { return dataFolder / "files"; }
+
+    // Wraps a route's handler so that a fault switched on for the request's path answers first.
+    httplib::Server::Handler guarded(httplib::Server::Handler handler) {
+        return [this, handler = std::move(handler)](const httplib::Request& request,
+                                                    httplib::Response& response) {
+            if (!faults.intercept(request.path, response))
+                handler(request, response);
+        };
+    }
+};
+
+}  // namespace standin

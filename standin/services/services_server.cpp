@@ -1,0 +1,47 @@
+#include "standin/services/services_server.h"
+
+#include "standin/services/collection_routes.h"
+#include "standin/services/control_routes.h"
+#include "standin/services/request_record.h"
+#include "standin/services/static_file_routes.h"
+
+namespace standin {
+namespace {
+
+// Hung requests each hold a thread; leave room for the others.
+constexpr std::size_t kHandlerThreads = 32;
+constexpr std::size_t kLargestBody = 256u * 1024 * 1024;
+
+}  // namespace
+
+ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) {
+    context_.dataFolder = dataFolder;
+    std::error_code error;
+    std::filesystem::create_directories(context_.filesFolder(), error);
+    if (std::filesystem::exists(dataFolder / "faults.json"))
+        context_.faults.loadFile(dataFolder / "faults.json");
+
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
+    server_.set_payload_max_length(kLargestBody);
+    recordRequests(server_, context_);
+    addControlRoutes(server_, context_);
+    addCollectionRoutes(server_, context_);
+    addStaticFileRoutes(server_, context_);
+}
+
+int ServicesServer::bind(const std::string& host, int port) {
+    if (port == 0)
+        return server_.bind_to_any_port(host);
+    return server_.bind_to_port(host, port) ? port : -1;
+}
+
+bool ServicesServer::run() {
+    return server_.listen_after_bind();
+}
+
+void ServicesServer::stop() {
+    context_.faults.releaseHangs();
+    server_.stop();
+}
+
+}  // namespace standin
