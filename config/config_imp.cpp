@@ -1,0 +1,186 @@
+#include "config/config_imp.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "app/log/log.h"
+#include "config/settings.h"
+#include "utility/ini_file.h"
+#include "utility/reg_key.h"
+#include "utility/ufile.h"
+
+namespace {
+
+struct EditionRow {
+    const char* name;
+    const char* installSubFolder;
+    const char* registryKey;
+    const char* shortcutName;
+    const char* packagePath;
+    bool fromDownloadHost;
+};
+
+// Mirelo5 shares the Mirelo4 folder and key, Mirelo5(64) the Mirelo64 ones; shortcuts are desktop launchers.
+constexpr std::array<EditionRow, 7> kEditions = {{
+    {"Mirelo3", "orvelle/Mirelo3/", "Software\\Zanquist2\\vurezeda", "", "/download/release/mrinst3.0.exe",
+     false},
+    {"Mirelo4", "orvelle/Mirelo4/", "Software\\orvelle\\Mirelo", "Mirelo模拟器.desktop",
+     "/download/release/mrinst4.0.exe", false},
+    {"Mirelo64", "orvelle/Mirelo64/", "Software\\orvelle\\Mirelo64", "Mirelo模拟器64.desktop",
+     "/download/release/mrinst64.exe", false},
+    {"Mirelo9", "orvelle/Mirelo9/", "Software\\orvelle\\Mirelo9", "Mirelo模拟器9.desktop",
+     "/download/release/mrinst9.0.exe", false},
+    {"Mirelo4", "orvelle/Mirelo4/", "Software\\orvelle\\Mirelo", "Mirelo模拟器5.desktop",
+     "/download/release/mrinst5.0.exe", false},
+    {"Mirelo64", "orvelle/Mirelo64/", "Software\\orvelle\\Mirelo64", "Mirelo模拟器64.desktop",
+     "/download/release/mrinst5(64).exe", false},
+    {"Mirelo14", "orvelle/Mirelo14/", "Software\\orvelle\\Mirelo14", "Mirelo模拟器14.desktop",
+     "/download/orvelle14/mrinst.exe", true},
+}};
+
+const EditionRow& editionRow(int32_t type) {
+    return type >= 1 && type <= 6 ? kEditions[static_cast<size_t>(type)] : kEditions[0];
+}
+
+const char kPlayerPathSection[] = "playerVersion";
+const char kIdentityKey[] = "Software\\mr\\vurezeda";
+
+// Query values come from the published file name; escaping keeps them from adding parameters.
+std::string queryEscaped(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string downloadingIniPath() {
+    return utility::ufile::getAppDataDirWithSlash() + "downloader/downloading.ini";
+}
+
+}  // namespace
+
+ConfigImp& ConfigImp::instance() {
+    static ConfigImp* const config = new ConfigImp();
+    return *config;
+}
+
+ConfigImp::ConfigImp(IdentitySources sources) : sources_(std::move(sources)) {}
+
+std::string ConfigImp::getEditionName() const {
+    return editionRow(editionType()).name;
+}
+
+std::string ConfigImp::getInstallSubFolder() const {
+    return editionRow(editionType()).installSubFolder;
+}
+
+std::string ConfigImp::getRegistryKey() const {
+    return editionRow(editionType()).registryKey;
+}
+
+std::string ConfigImp::getShortcutName() const {
+    return editionRow(editionType()).shortcutName;
+}
+
+std::string ConfigImp::getDefaultPackageUrl() const {
+    const EditionRow& row = editionRow(editionType());
+    const config::Settings& settings = config::settings();
+    return (row.fromDownloadHost ? settings.downloadHost : settings.resourceHost) + row.packagePath;
+}
+
+std::string ConfigImp::getHomepageUrl() const {
+    return config::settings().homepageHost + "/";
+}
+
+std::string ConfigImp::getLanguageFile() const {
+    return "language/downloader_" + marketCode_ + ".xml";
+}
+
+std::string ConfigImp::getProfileUrl(const std::string& openid, const std::string& packageName) const {
+    std::string url = config::settings().apiHost + "/mnq/properties?openid=" + queryEscaped(openid);
+    if (!packageName.empty())
+        url += "&packageName=" + queryEscaped(packageName);
+    return url;
+}
+
+std::string ConfigImp::getConfigUrl() const {
+    return config::settings().resourceHost + "/mr/orvelleex";
+}
+
+std::string ConfigImp::getPackageFilePath(const std::string& folder, const std::string& version) const {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    // The version comes from the remote configuration; it names a file and never a folder.
+    std::string name = version;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return path + "mrinst_" + name + ".exe";
+}
+
+void ConfigImp::savePlayerPath(const std::string& path) const {
+    const std::string file = downloadingIniPath();
+    utility::ufile::makeDir(file.substr(0, file.rfind('/')));
+    utility::writeIniValue(file, kPlayerPathSection, std::to_string(editionType()), path);
+}
+
+std::string ConfigImp::readPlayerPath() const {
+    return utility::readIniValue(downloadingIniPath(), kPlayerPathSection, std::to_string(editionType()));
+}
+
+std::string ConfigImp::getPCIDNew() {
+    if (!pcid_.empty())
+        return pcid_;
+    utility::RegKey key;
+    const int opened = key.RegRegOpen(utility::RegRoot::CurrentUser, kIdentityKey, utility::kKeyRead);
+    std::string sealed;
+    if (opened != utility::kRegSuccess) {
+        LOGP("read pcmac from  user reg error %d", opened);
+    } else {
+        key.RegRead("pcidex", sealed);
+    }
+    if (!sealed.empty() && unsealPcid(sealed, pcid_))
+        return pcid_;
+
+    pcid_ = getPCIDOld();
+    const std::string resealed = sealPcid(pcid_);
+    if (!resealed.empty() &&
+        key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess) {
+        key.RegWrite("pcidex", resealed);
+    }
+    return pcid_;
+}
+
+std::string ConfigImp::getPCIDOld() const {
+    utility::RegKey key;
+    const int opened = key.RegRegOpen(utility::RegRoot::CurrentUser, kIdentityKey, utility::kKeyRead);
+    std::string plain;
+    if (opened != utility::kRegSuccess) {
+        LOGP("read rcmac from  user reg error %d", opened);
+    } else if (key.RegRead("pcid", plain) == utility::kRegSuccess && isValidPcid(plain)) {
+        return plain;
+    }
+
+    std::string id = readIdentityFile();
+    if (!id.empty())
+        return id;
+    id = macDerivedId(sources_.adapters());
+    if (id.empty() && sources_.guid)
+        id = sources_.guid();
+    if (!isValidPcid(id))
+        id = timeSeededDigits();
+    return id;
+}
+
+std::string config::machineId() {
+    return ConfigImp::instance().getPCIDNew();
+}

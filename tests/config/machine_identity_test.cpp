@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "config/aes_utils.h"
+#include "config/config_imp.h"
+#include "config/machine_identity.h"
+#include "config/settings.h"
+#include "tests/config/test_env.h"
+#include "utility/base64.h"
+#include "utility/reg_key.h"
+
+namespace {
+
+using config_test::LogCapture;
+using config_test::TempHome;
+
+const char kIdentityKey[] = "Software\\mr\\vurezeda";
+
+HardwareAddress address(uint8_t last, uint8_t first = 0x02) {
+    return {first, 0x11, 0x22, 0x33, 0x44, last, 0, 0};
+}
+
+TEST(AdapterId, HashesTheSortedAddresses) {
+    // md5("02112233440A") and md5("021122334401|02112233440A") from the command line.
+    EXPECT_EQ(macDerivedId({address(0x0A)}), "72b12b091d9d9be451b44c48f012319d");
+    EXPECT_EQ(macDerivedId({address(0x0A), address(0x01)}), "2-3de1bcb47d0c640ce539c2b99a399a9b");
+    EXPECT_EQ(macDerivedId({address(0x01), address(0x0A)}), macDerivedId({address(0x0A), address(0x01)}));
+    // All-zero fields (loopback) are skipped, and nothing left gives nothing.
+    EXPECT_EQ(macDerivedId({address(0x0A), HardwareAddress{}}), macDerivedId({address(0x0A)}));
+    EXPECT_EQ(macDerivedId({HardwareAddress{}}), "");
+    EXPECT_EQ(macDerivedId({}), "");
+
+    std::vector<HardwareAddress> sixteen;
+    for (uint8_t i = 1; i <= 16; ++i)
+        sixteen.push_back(address(i));
+    const std::string id = macDerivedId(sixteen);
+    EXPECT_EQ(id.substr(0, 3), "10-");
+    EXPECT_EQ(id.size(), 35u);
+}
+
+TEST(MachineIdentity, ValidityCountsCharactersOtherThanSpaces) {
+    EXPECT_TRUE(isValidPcid(std::string(30, 'a')));
+    EXPECT_FALSE(isValidPcid(std::string(29, 'a')));
+    EXPECT_FALSE(isValidPcid(std::string(29, 'a') + std::string(40, ' ')));
+    EXPECT_FALSE(isValidPcid(std::string(80, ' ')));
+    EXPECT_TRUE(isValidPcid(" " + std::string(15, 'a') + " " + std::string(15, 'b') + " "));
+    EXPECT_FALSE(isValidPcid(std::string(30, 'a') + '\n'));
+}
+
+TEST(MachineIdentity, SealedTextKeepsOnlyWhatPassesTheCheck) {
+    const std::string pcid = "0123456789abcdefghijABCDEFGHIJ+";
+    std::string out;
+    ASSERT_TRUE(unsealPcid(sealPcid(pcid), out));
+    EXPECT_EQ(out, pcid);
+
+    // Exactly 30 deciphered characters are one too few.
+    const std::string thirty(30, 'x');
+    std::string cipher;
+    ASSERT_EQ(AESUtils().aes_encrypt(thirty.data(), thirty.size(), cipher), 1);
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
+
+    // Wrong check characters, garbage, a cut-off text and a flipped byte.
+    const std::string unchecked = pcid + "???";
+    ASSERT_EQ(AESUtils().aes_encrypt(unchecked.data(), unchecked.size(), cipher), 1);
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
+    EXPECT_FALSE(unsealPcid("not base64 at all!", out));
+    const std::string sealed = sealPcid(pcid);
+    EXPECT_FALSE(unsealPcid(sealed.substr(0, sealed.size() - 6), out));
+    std::string flipped = utility::base64Decode(sealed);
+    flipped[flipped.size() - 1] ^= 0x5A;
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(flipped), out));
+    EXPECT_EQ(out, pcid);
+}
+
+class PcidTest : public testing::Test {
+  protected:
+    // No adapters and no GUID unless a test gives them, so each source is reached on purpose.
+    IdentitySources none() {
+        IdentitySources sources;
+        sources.adapters = [] { return std::vector<HardwareAddress>{}; };
+        sources.guid = [] { return std::string(); };
+        return sources;
+    }
+
+    void writeRegistry(const std::string& name, const std::string& value) {
+        utility::RegKey key;
+        ASSERT_EQ(key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey), utility::kRegSuccess);
+        ASSERT_EQ(key.RegWrite(name, value), utility::kRegSuccess);
+    }
+
+    std::string readRegistry(const std::string& name) {
+        utility::RegKey key;
+        std::string value;
+        if (key.RegRegOpen(utility::RegRoot::CurrentUser, kIdentityKey, utility::kKeyRead) ==
+            utility::kRegSuccess) {
+            key.RegRead(name, value);
+        }
+        return value;
+    }
+
+    // The identity file as another program writes it: UTF-16LE without a terminator.
+    void writeIdentityFile(const std::string& text) {
+        std::string bytes;
+        for (char c : text)
+            bytes += {c, '\0'};
+        home_.writeFile("data/zanquist_orvelle.data", bytes);
+    }
+
+    TempHome home_;
+};
+
+TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
+    const std::string fromFile = "FILE-0123456789-0123456789-0123456789";
+    writeIdentityFile(fromFile);
+    LogCapture log;
+    ConfigImp first(none());
+    EXPECT_EQ(first.getPCIDNew(), fromFile);
+    EXPECT_TRUE(log.contains("ConfigImp::getPCIDNew: read pcmac from  user reg error 2"));
+    EXPECT_TRUE(log.contains("ConfigImp::getPCIDOld: read rcmac from  user reg error 2"));
+    std::string stored;
+    ASSERT_TRUE(unsealPcid(readRegistry("pcidex"), stored));
+    EXPECT_EQ(stored, fromFile);
+    // The identifier is never written to the log.
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find(fromFile), std::string::npos) << line;
+
+    // A new process: the sealed copy wins over a changed file, "pcid" and adapters.
+    writeIdentityFile("OTHER-0123456789-0123456789-0123456789");
+    writeRegistry("pcid", "PLAIN-0123456789-0123456789-0123456789");
+    IdentitySources adapters = none();
+    adapters.adapters = [] { return std::vector<HardwareAddress>{address(1)}; };
+    ConfigImp second(adapters);
+    EXPECT_EQ(second.getPCIDNew(), fromFile);
+}
+
+TEST_F(PcidTest, DamagedSealedCopyIsReplaced) {
+    const std::string plain = "PLAIN-0123456789-0123456789-0123456789";
+    writeRegistry("pcid", plain);
+    const std::string good = sealPcid("SEALED-0123456789-0123456789-0123456789");
+    const std::string damaged[] = {"@@@@", good.substr(0, 20), "A" + good.substr(1), std::string(300, 'Q')};
+    for (const std::string& sealed : damaged) {
+        writeRegistry("pcidex", sealed);
+        ConfigImp config(none());
+        EXPECT_EQ(config.getPCIDNew(), plain) << sealed;
+        std::string stored;
+        EXPECT_TRUE(unsealPcid(readRegistry("pcidex"), stored)) << sealed;
+        EXPECT_EQ(stored, plain);
+    }
+}
+
+TEST_F(PcidTest, SourcesAreTriedInOrder) {
+    // "pcid" of spaces around too few characters is refused; the file comes next.
+    writeRegistry("pcid", std::string(20, ' ') + std::string(29, 'p') + std::string(20, ' '));
+    const std::string fromFile = "FILE-0123456789-0123456789-0123456789";
+    writeIdentityFile(fromFile);
+    EXPECT_EQ(ConfigImp(none()).getPCIDOld(), fromFile);
+
+    // A file of 30 bytes or fewer, or one that is not text, is skipped; adapters come next.
+    IdentitySources sources = none();
+    sources.adapters = [] { return std::vector<HardwareAddress>{address(0x0A)}; };
+    for (const std::string& bytes : {std::string(30, 'a'), std::string(100, '\xFF'), std::string(64, '\0')}) {
+        home_.writeFile("data/zanquist_orvelle.data", bytes);
+        EXPECT_EQ(ConfigImp(sources).getPCIDOld(), "72b12b091d9d9be451b44c48f012319d");
+    }
+    // No adapters: the GUID; no GUID either: 32 digits.
+    sources.adapters = [] { return std::vector<HardwareAddress>{}; };
+    sources.guid = [] { return std::string("3F2504E0_4F89_11d3_9A0C_0305E82C3301"); };
+    EXPECT_EQ(ConfigImp(sources).getPCIDOld(), "3F2504E0_4F89_11d3_9A0C_0305E82C3301");
+    const std::string digits = ConfigImp(none()).getPCIDOld();
+    EXPECT_EQ(digits.size(), 32u);
+    EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+TEST_F(PcidTest, UnreadableIdentityFileIsSkipped) {
+    // A folder in the file's place opens but cannot be read.
+    ASSERT_EQ(mkdir((home_.dataDir() + "/zanquist_orvelle.data").c_str(), 0700), 0);
+    IdentitySources sources = none();
+    sources.adapters = [] { return std::vector<HardwareAddress>{address(0x0A)}; };
+    EXPECT_EQ(ConfigImp(sources).getPCIDNew(), "72b12b091d9d9be451b44c48f012319d");
+}
+
+TEST_F(PcidTest, RealAdaptersGiveTheMachinesOwnIdentifier) {
+    ConfigImp config;
+    const std::string fromAdapters = macDerivedId(linkLayerAddresses());
+    const std::string id = config.getPCIDNew();
+    EXPECT_TRUE(isValidPcid(id));
+    if (!fromAdapters.empty()) {
+        EXPECT_EQ(id, fromAdapters);
+    }
+    EXPECT_EQ(config.getPCIDNew(), id);
+}
+
+}  // namespace
