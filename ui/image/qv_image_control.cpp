@@ -1,0 +1,123 @@
+#include "ui/image/qv_image_control.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "app/log/log.h"
+#include "ui/kit/bitmap.h"
+#include "ui/kit/control_factory.h"
+#include "ui/kit/painter.h"
+
+namespace {
+
+// A resampled copy larger than this is not built; the source is stretched by the draw instead.
+constexpr int kMaxScaledSide = 4096;
+
+struct PixbufDeleter {
+    void operator()(GdkPixbuf* p) const { g_object_unref(p); }
+};
+using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
+
+ui::kit::Bitmap toBitmap(GdkPixbuf* pixbuf) {
+    return ui::kit::Bitmap::fromRgbRows(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
+                                        gdk_pixbuf_get_rowstride(pixbuf), gdk_pixbuf_get_has_alpha(pixbuf),
+                                        gdk_pixbuf_read_pixels(pixbuf));
+}
+
+}  // namespace
+
+struct QVImageControl::Images {
+    PixbufPtr source;
+    ui::kit::Bitmap sourceBitmap;
+    ui::kit::Bitmap scaled;
+};
+
+QVImageControl::QVImageControl() : Control("QVImageControl"), images_(std::make_unique<Images>()) {}
+
+QVImageControl::~QVImageControl() = default;
+
+QVImageControl::Band QVImageControl::bandFor(int sourceWidth, int sourceHeight, int width, int height) {
+    if (width <= 0)
+        return {0, sourceHeight};
+    long long rows = static_cast<long long>(height) * sourceWidth / width;
+    if (rows > sourceHeight)
+        rows = sourceHeight;
+    int band = static_cast<int>(rows);
+    return {(sourceHeight - band) / 2, band};
+}
+
+bool QVImageControl::hasSourceImage() const {
+    return images_->source != nullptr;
+}
+bool QVImageControl::hasScaledImage() const {
+    return !images_->scaled.isNull();
+}
+
+void QVImageControl::_setBkImage(const std::string& path) {
+    images_ = std::make_unique<Images>();
+    if (!imageMode_) {
+        setBkImage(path);
+        return;
+    }
+    GError* error = nullptr;
+    PixbufPtr source(gdk_pixbuf_new_from_file(path.c_str(), &error));
+    g_clear_error(&error);
+    if (!source) {
+        LOGP("Ximage load png error!  %s", path.c_str());
+        imageMode_ = false;
+        invalidate();
+        return;
+    }
+    images_->sourceBitmap = toBitmap(source.get());
+    images_->source = std::move(source);
+    invalidate();
+}
+
+void QVImageControl::event(const ui::kit::Event& e) {
+    bool press = e.type == ui::kit::EventType::ButtonDown || e.type == ui::kit::EventType::DoubleClick;
+    if (press && e.button == ui::kit::MouseButton::Left && isEnabled())
+        notify("click");
+}
+
+void QVImageControl::paintBkImage(ui::kit::Painter& painter) {
+    if (!images_->source || !imageMode_) {
+        Control::paintBkImage(painter);
+        return;
+    }
+    int w = rect_.width();
+    int h = rect_.height();
+    GdkPixbuf* source = images_->source.get();
+    int sourceWidth = gdk_pixbuf_get_width(source);
+    int sourceHeight = gdk_pixbuf_get_height(source);
+    if (w <= 0 || h <= 0)
+        return;
+    if (sourceWidth == w && sourceHeight == h) {
+        painter.drawBitmap(images_->sourceBitmap, rect_, false);
+        return;
+    }
+    if (images_->scaled.isNull()) {
+        Band band = bandFor(sourceWidth, sourceHeight, w, h);
+        if (band.rows <= 0)
+            return;
+        if (w > kMaxScaledSide || h > kMaxScaledSide) {
+            LOGP("control %d x %d too large to resample; drawing the source stretched", w, h);
+            painter.drawBitmap(images_->sourceBitmap, rect_, true);
+            return;
+        }
+        PixbufPtr cut(gdk_pixbuf_new_subpixbuf(source, 0, band.top, sourceWidth, band.rows));
+        if (!cut)
+            return;
+        PixbufPtr resampled(gdk_pixbuf_scale_simple(cut.get(), w, h, GDK_INTERP_HYPER));
+        if (!resampled)
+            return;
+        images_->scaled = toBitmap(resampled.get());
+    }
+    painter.drawBitmap(images_->scaled, rect_, true);
+}
+
+void registerQVImageControlFactory() {
+    ui::kit::registerControlFactory([](std::string_view className) -> std::unique_ptr<ui::kit::Control> {
+        if (className == "QVImageControl")
+            return std::make_unique<QVImageControl>();
+        return nullptr;
+    });
+}

@@ -1,0 +1,120 @@
+#include "ui/kit/bitmap.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cmath>
+
+#include "app/log/log.h"
+#include "ui/kit/bitmap_pixels.h"
+
+namespace ui::kit {
+namespace {
+
+// Larger images are refused: a layout or a file must not make the kit allocate without end.
+constexpr int kMaxSide = 16384;
+
+struct PixbufDeleter {
+    void operator()(GdkPixbuf* p) const { g_object_unref(p); }
+};
+using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
+
+PixbufPtr decodePixbuf(const std::vector<std::uint8_t>& bytes) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* error = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
+              gdk_pixbuf_loader_close(loader, &error);
+    if (!ok) {
+        gdk_pixbuf_loader_close(loader, nullptr);
+        LOGP("image decode failed: %s", error ? error->message : "unknown");
+        g_clear_error(&error);
+        g_object_unref(loader);
+        return nullptr;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return PixbufPtr(pixbuf);
+}
+
+}  // namespace
+
+std::uint32_t surfacePixel(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    int w = cairo_image_surface_get_width(surface);
+    int h = cairo_image_surface_get_height(surface);
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return 0;
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+    std::uint32_t a = p >> 24;
+    if (a == 0)
+        return 0;
+    auto unpremultiply = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (unpremultiply((p >> 16) & 0xFF) << 16) | (unpremultiply((p >> 8) & 0xFF) << 8) |
+           unpremultiply(p & 0xFF);
+}
+
+Bitmap Bitmap::fromRgbRows(int width, int height, int stride, bool hasAlpha, const std::uint8_t* rows) {
+    Bitmap bitmap;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !rows)
+        return bitmap;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return bitmap;
+    }
+    unsigned char* out = cairo_image_surface_get_data(surface);
+    int outStride = cairo_image_surface_get_stride(surface);
+    int channels = hasAlpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = rows + static_cast<size_t>(y) * stride;
+        auto* line = reinterpret_cast<std::uint32_t*>(out + static_cast<size_t>(y) * outStride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            std::uint32_t a = hasAlpha ? in[3] : 255;
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            line[x] = (a << 24) | (pre(in[0]) << 16) | (pre(in[1]) << 8) | pre(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    bitmap.pixels_ = std::make_shared<Pixels>(surface);
+    return bitmap;
+}
+
+Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
+    if (bytes.empty())
+        return {};
+    PixbufPtr pixbuf = decodePixbuf(bytes);
+    if (!pixbuf)
+        return {};
+    int w = gdk_pixbuf_get_width(pixbuf.get());
+    int h = gdk_pixbuf_get_height(pixbuf.get());
+    if (w > kMaxSide || h > kMaxSide) {
+        LOGP("image too large: %d x %d", w, h);
+        return {};
+    }
+    if (std::fabs(scale - 1.0) > 1e-6) {
+        int sw = std::max(1, static_cast<int>(w * scale));
+        int sh = std::max(1, static_cast<int>(h * scale));
+        pixbuf.reset(gdk_pixbuf_scale_simple(pixbuf.get(), sw, sh, GDK_INTERP_BILINEAR));
+        if (!pixbuf)
+            return {};
+    }
+    return fromRgbRows(gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get()),
+                       gdk_pixbuf_get_rowstride(pixbuf.get()), gdk_pixbuf_get_has_alpha(pixbuf.get()),
+                       gdk_pixbuf_read_pixels(pixbuf.get()));
+}
+
+int Bitmap::width() const {
+    return pixels_ ? cairo_image_surface_get_width(pixels_->surface) : 0;
+}
+int Bitmap::height() const {
+    return pixels_ ? cairo_image_surface_get_height(pixels_->surface) : 0;
+}
+
+std::uint32_t Bitmap::pixelAt(int x, int y) const {
+    return pixels_ ? surfacePixel(pixels_->surface, x, y) : 0;
+}
+
+}  // namespace ui::kit

@@ -1,0 +1,12 @@
+#include "ui/kit/gtk_display.h"
+
+#include <gtk/gtk.h>
+
+namespace ui::kit {
+
+bool ensureGtk() {
+    static const bool ready = gtk_init_check(nullptr, nullptr);
+    return ready;
+}
+
+}  // namespace ui::kit

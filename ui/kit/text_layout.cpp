@@ -1,0 +1,116 @@
+#include "ui/kit/text_layout.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/log/log.h"
+#include "ui/kit/markup.h"
+
+namespace ui::kit {
+namespace {
+
+struct ObjectDeleter {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, ObjectDeleter>;
+
+// Pango refuses (and warns about) text that is not UTF-8; the kit shows it with replacement marks.
+std::string validUtf8(std::string_view text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return std::string(text);
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(fixed);
+    g_free(fixed);
+    return out;
+}
+
+void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, int width) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, style.font.face.empty() ? "sans" : style.font.face.c_str());
+    pango_font_description_set_absolute_size(font, std::max(1, style.font.pixelSize) * PANGO_SCALE);
+    pango_font_description_set_weight(font, style.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, style.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    if (style.font.underline) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+    std::string utf8 = validUtf8(text);
+    if (style.markup) {
+        std::string markup = toPangoMarkup(utf8);
+        if (!pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr)) {
+            LOGP("markup not shown: %s", utf8.c_str());
+            pango_layout_set_text(layout, stripMarkup(utf8).c_str(), -1);
+        } else {
+            pango_layout_set_markup(layout, markup.c_str(), -1);
+        }
+    } else {
+        pango_layout_set_text(layout, utf8.c_str(), -1);
+    }
+    if (style.multiline && width > 0) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, style.align == HAlign::Center  ? PANGO_ALIGN_CENTER
+                                           : style.align == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                          : PANGO_ALIGN_LEFT);
+    } else if (style.endEllipsis && width > 0) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    if (!style.multiline)
+        pango_layout_set_single_paragraph_mode(layout, !style.markup);
+}
+
+PangoContext* measuringContext() {
+    static PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    return context;
+}
+
+}  // namespace
+
+Size measureText(std::string_view text, const TextStyle& style, int maxWidth) {
+    if (text.empty())
+        return {};
+    LayoutPtr layout(pango_layout_new(measuringContext()));
+    configure(layout.get(), text, style, maxWidth);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout.get(), &w, &h);
+    return {w, h};
+}
+
+void drawTextLayout(cairo_t* cr, std::string_view text, const Rect& rect, const TextStyle& style) {
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    configure(layout.get(), text, style, rect.width());
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+    double x = rect.left;
+    if (!style.multiline) {
+        if (style.align == HAlign::Center)
+            x += (rect.width() - logical.width) / 2.0;
+        if (style.align == HAlign::Right)
+            x += rect.width() - logical.width;
+        x -= logical.x;
+    }
+    double y = rect.top;
+    if (style.valign == VAlign::Center)
+        y += (rect.height() - logical.height) / 2.0;
+    if (style.valign == VAlign::Bottom)
+        y += rect.height() - logical.height;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_clip(cr);
+    Color c = style.color;
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                          ((c >> 24) & 0xFF) / 255.0);
+    cairo_move_to(cr, std::floor(x), std::floor(y));
+    pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
+}
+
+}  // namespace ui::kit

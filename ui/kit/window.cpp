@@ -1,0 +1,453 @@
+#include "ui/kit/window.h"
+
+#include "app/log/log.h"
+#include "app/tasks/task_dispatcher.h"
+#include "ui/kit/attribute_values.h"
+#include "ui/kit/button.h"
+#include "ui/kit/edit.h"
+#include "ui/kit/layout_parser.h"
+#include "ui/kit/native_window.h"
+#include "ui/kit/painter.h"
+#include "ui/kit/skin_state.h"
+
+namespace ui::kit {
+namespace {
+
+void collectOptions(Control* control, const std::string& group, std::vector<Option*>& out) {
+    if (auto* option = dynamic_cast<Option*>(control); option && option->group() == group)
+        out.push_back(option);
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (size_t i = 0; i < container->count(); ++i)
+            collectOptions(container->itemAt(i), group, out);
+    }
+}
+
+void syncEdits(Control* control, NativeWindow& native) {
+    if (auto* edit = dynamic_cast<Edit*>(control))
+        native.syncEdit(edit);
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (size_t i = 0; i < container->count(); ++i)
+            syncEdits(container->itemAt(i), native);
+    }
+}
+
+}  // namespace
+
+Window::Window() = default;
+
+Window::~Window() {
+    *alive_ = false;
+    if (auto* dispatcher = TaskDispatcher::instance()) {
+        dispatcher->cancel(this);
+        for (const auto& [key, id] : timers_)
+            dispatcher->killTimer(id);
+    }
+    timers_.clear();
+    native_.reset();
+    root_.reset();
+}
+
+std::optional<LayoutError> Window::loadLayout(const std::string& skinFile) {
+    auto bytes = readLayoutFile(skinFile);
+    if (!bytes)
+        return LayoutError{skinFile, "file not found or empty"};
+    return loadLayoutText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                          skinFile);
+}
+
+std::optional<LayoutError> Window::loadLayoutText(std::string_view xml, const std::string& location) {
+    return parseLayout(xml, location, *this);
+}
+
+void Window::loadLayoutOrExit(const std::string& skinFile) {
+    if (auto error = loadLayout(skinFile))
+        showLayoutErrorAndExit(*error);
+}
+
+void Window::setRoot(std::unique_ptr<Control> root) {
+    hover_ = capture_ = focus_ = nullptr;
+    root_ = std::move(root);
+    if (root_)
+        root_->attach(this, nullptr);
+    layoutDirty_ = true;
+    if (native_ && root_)
+        syncEdits(root_.get(), *native_);
+}
+
+Control* Window::findControl(std::string_view name) const {
+    if (!root_ || name.empty())
+        return nullptr;
+    if (auto* container = dynamic_cast<Container*>(root_.get()))
+        return container->find(name);
+    return root_->name() == name ? root_.get() : nullptr;
+}
+
+void Window::resize(Size size) {
+    size_ = {std::clamp(size.width, 1, 16384), std::clamp(size.height, 1, 16384)};
+    layoutDirty_ = true;
+    if (native_)
+        native_->resize(size_);
+}
+
+bool Window::isInCaption(Point p) const {
+    return p.x >= caption_.left && p.x < size_.width - caption_.right && p.y >= caption_.top &&
+           p.y < caption_.bottom;
+}
+
+FontSpec Window::fontFor(int id) const {
+    if (id < 0)
+        return ownDefaultFont_.value_or(defaultFont());
+    int shown = id + fontOffset();
+    if (auto own = fonts_.find(shown); own != fonts_.end())
+        return own->second;
+    if (const FontSpec* shared = sharedFont(shown))
+        return *shared;
+    return ownDefaultFont_.value_or(defaultFont());
+}
+
+void Window::addFont(int id, const FontSpec& font) {
+    fonts_[id] = font;
+}
+
+bool Window::setWindowAttribute(std::string_view name, std::string_view value) {
+    if (name == "size") {
+        Size s = parseSize(value);
+        resize({scaled(s.width), scaled(s.height)});
+    } else if (name == "caption") {
+        Rect r = parseRect(value);
+        caption_ = {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+    } else if (name == "roundcorner") {
+        roundCorner_ = std::clamp(scaled(parseSize(value).width), 0, 1024);
+    } else if (name == "shadowimage") {
+        shadowImage_ = value;
+    } else if (name == "bkimage") {
+        bkImage_ = value;
+    } else if (name == "bkcolor") {
+        bkColor_ = parseColor(value).value_or(0);
+    } else if (name == "defaultfontcolor") {
+        defaultTextColor_ = parseColor(value).value_or(0);
+    } else if (name == "sizebox" || name == "mininfo" || name == "maxinfo" || name == "showdirty" ||
+               name == "layered" || name == "bktrans" || name == "alpha" || name == "opacity" ||
+               name == "showshadow" || name == "shadowcorner" || name == "shadowsize" ||
+               name == "shadowcolor" || name == "shadowdarkness" || name == "shadowsharpness" ||
+               name == "shadowposition" || name == "disabledfontcolor" || name == "linkfontcolor" ||
+               name == "linkhoverfontcolor" || name == "selectedcolor" || name == "trans" ||
+               name == "noactivate" || name == "gdiplustext") {
+        // Kept for compatibility: per-pixel alpha is always on here and the window is not resizable.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Window::sendNotify(Control* sender, const std::string& type) {
+    Notification n{type, sender, sender ? sender->name() : std::string()};
+    auto alive = alive_;
+    bool handled = notifyHandler_ && notifyHandler_(n);
+    if (!*alive || handled)
+        return;
+    defaultNotify(n);
+}
+
+bool Window::defaultNotify(const Notification& n) {
+    if (n.type != "click")
+        return false;
+    if (n.senderName == "closebtn") {
+        close();
+    } else if (n.senderName == "minbtn") {
+        minimize();
+    } else if (n.senderName == "maxbtn") {
+        maximize(true);
+    } else if (n.senderName == "restorebtn") {
+        maximize(false);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Window::requestClose() {
+    auto alive = alive_;
+    bool keep = closeRequestHandler_ && closeRequestHandler_();
+    if (*alive && !keep)
+        close();
+}
+
+bool Window::create(Window* owner) {
+    if (native_)
+        return true;
+    owner_ = owner;
+    native_ = NativeWindow::create(*this, owner ? owner->native_.get() : nullptr);
+    if (!native_)
+        return false;
+    native_->setTitle(title_);
+    if (root_)
+        syncEdits(root_.get(), *native_);
+    return true;
+}
+
+void Window::show(bool activate) {
+    if (native_)
+        native_->show(activate);
+}
+
+void Window::hide() {
+    if (native_)
+        native_->hide();
+}
+
+bool Window::isShown() const {
+    return native_ && native_->isShown();
+}
+
+void Window::centre() {
+    if (native_)
+        native_->centre();
+}
+
+void Window::minimize() {
+    if (native_)
+        native_->minimize();
+}
+
+void Window::maximize(bool on) {
+    if (native_)
+        native_->maximize(on);
+}
+
+void Window::raise() {
+    if (native_)
+        native_->raise();
+}
+
+void Window::setWindowEnabled(bool enabled) {
+    if (native_)
+        native_->setEnabled(enabled);
+}
+
+void Window::setTitle(const std::string& title) {
+    title_ = title;
+    if (native_)
+        native_->setTitle(title);
+}
+
+void Window::close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    if (auto* dispatcher = TaskDispatcher::instance()) {
+        dispatcher->post(this, makeRunable([this] { destroyNow(); }));
+        return;
+    }
+    destroyNow();
+}
+
+void Window::destroyNow() {
+    LOGP("window closed: %s", title_.c_str());
+    if (auto* dispatcher = TaskDispatcher::instance()) {
+        for (const auto& [key, id] : timers_)
+            dispatcher->killTimer(id);
+    }
+    timers_.clear();
+    native_.reset();
+    auto handlers = std::move(destroyHandlers_);
+    destroyHandlers_.clear();
+    for (auto& handler : handlers)
+        handler();
+}
+
+void Window::post(std::function<void()> task) {
+    auto* dispatcher = TaskDispatcher::instance();
+    if (!dispatcher) {
+        LOGP("no task dispatcher; task dropped");
+        return;
+    }
+    dispatcher->post(this, makeRunable(std::move(task)));
+}
+
+bool Window::setTimer(Control* control, int id, unsigned elapseMs) {
+    auto* dispatcher = TaskDispatcher::instance();
+    if (!dispatcher || !control || elapseMs == 0)
+        return false;
+    killTimer(control, id);
+    int timer = dispatcher->setTimer(elapseMs, makeRunable([this, control, id] {
+                                         control->event({EventType::Timer, {}, MouseButton::Left, id});
+                                     }));
+    if (timer == 0)
+        return false;
+    timers_[{control, id}] = timer;
+    return true;
+}
+
+void Window::killTimer(Control* control, int id) {
+    auto found = timers_.find({control, id});
+    if (found == timers_.end())
+        return;
+    if (auto* dispatcher = TaskDispatcher::instance())
+        dispatcher->killTimer(found->second);
+    timers_.erase(found);
+}
+
+Control* Window::controlAt(Point p) {
+    layoutIfNeeded();
+    return root_ ? root_->hitTest(p) : nullptr;
+}
+
+void Window::dispatch(Control* control, const Event& e) {
+    if (control)
+        control->event(e);
+}
+
+void Window::mouseMove(Point p) {
+    auto alive = alive_;
+    Control* hit = controlAt(p);
+    if (capture_) {
+        dispatch(capture_, {EventType::MouseMove, p});
+        return;
+    }
+    if (hit != hover_) {
+        Control* old = hover_;
+        hover_ = hit;
+        dispatch(old, {EventType::MouseLeave, p});
+        if (!*alive)
+            return;
+        if (hover_ && hover_->isEnabled())
+            dispatch(hover_, {EventType::MouseEnter, p});
+        if (!*alive)
+            return;
+    }
+    if (hover_)
+        dispatch(hover_, {EventType::MouseMove, p});
+}
+
+void Window::mouseDown(Point p, MouseButton button) {
+    auto alive = alive_;
+    Control* hit = controlAt(p);
+    if (!hit) {
+        setFocus(nullptr);
+        return;
+    }
+    setFocus(hit->takesFocus() ? hit : nullptr);
+    if (!*alive || !hit)
+        return;
+    if (button == MouseButton::Left)
+        capture_ = hit;
+    dispatch(hit, {EventType::ButtonDown, p, button});
+}
+
+void Window::mouseUp(Point p, MouseButton button) {
+    Control* target = button == MouseButton::Left ? capture_ : controlAt(p);
+    if (button == MouseButton::Left)
+        capture_ = nullptr;
+    dispatch(target, {EventType::ButtonUp, p, button});
+}
+
+void Window::mouseDoubleClick(Point p, MouseButton button) {
+    Control* hit = controlAt(p);
+    if (button == MouseButton::Left)
+        capture_ = hit;
+    dispatch(hit, {EventType::DoubleClick, p, button});
+}
+
+void Window::mouseLeave() {
+    if (capture_)
+        return;
+    Control* old = hover_;
+    hover_ = nullptr;
+    dispatch(old, {EventType::MouseLeave, {}});
+}
+
+void Window::setFocus(Control* control) {
+    if (control == focus_)
+        return;
+    auto alive = alive_;
+    Control* old = focus_;
+    focus_ = control;
+    dispatch(old, {EventType::KillFocus, {}});
+    if (!*alive)
+        return;
+    if (focus_ == control)
+        dispatch(control, {EventType::SetFocus, {}});
+}
+
+void Window::layoutIfNeeded() {
+    if (!layoutDirty_ || !root_)
+        return;
+    layoutDirty_ = false;
+    Rect client{0, 0, size_.width, size_.height};
+    if (root_->isFloat()) {
+        Point at = root_->floatPosition();
+        Size fixed = root_->fixedSize();
+        root_->setRect({at.x, at.y, at.x + fixed.width, at.y + fixed.height});
+    } else {
+        root_->setRect(client.deflated(root_->padding()));
+    }
+    // Native entries follow their controls' places and the visibility of every ancestor.
+    if (native_)
+        syncEdits(root_.get(), *native_);
+}
+
+void Window::paint(Painter& painter) {
+    layoutIfNeeded();
+    Rect client{0, 0, size_.width, size_.height};
+    painter.pushClip(client, roundCorner_);
+    painter.fillRect(client, bkColor_);
+    if (!shadowImage_.empty())
+        painter.drawImage(shadowImage_, client);
+    if (!bkImage_.empty())
+        painter.drawImage(bkImage_, client);
+    if (root_ && root_->isVisible())
+        root_->paint(painter);
+    painter.popClip();
+}
+
+void Window::invalidate(const Rect& rect) {
+    if (native_)
+        native_->invalidate(rect);
+}
+
+void Window::forgetControl(Control* control) {
+    if (hover_ == control)
+        hover_ = nullptr;
+    if (capture_ == control)
+        capture_ = nullptr;
+    if (focus_ == control)
+        focus_ = nullptr;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->first.control != control) {
+            ++it;
+            continue;
+        }
+        if (auto* dispatcher = TaskDispatcher::instance())
+            dispatcher->killTimer(it->second);
+        it = timers_.erase(it);
+    }
+}
+
+void Window::nativeEditGone(Edit* edit) {
+    if (native_)
+        native_->forgetEdit(edit);
+}
+
+void Window::controlHidden(Control* control) {
+    if (hover_ == control)
+        hover_ = nullptr;
+    if (capture_ == control)
+        capture_ = nullptr;
+    if (focus_ == control)
+        setFocus(nullptr);
+}
+
+std::vector<Option*> Window::optionGroup(const std::string& group) const {
+    std::vector<Option*> options;
+    if (root_)
+        collectOptions(root_.get(), group, options);
+    return options;
+}
+
+void Window::nativeEditChanged(Edit* edit) {
+    if (native_)
+        native_->syncEdit(edit);
+}
+
+}  // namespace ui::kit
