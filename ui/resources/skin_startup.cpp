@@ -1,0 +1,47 @@
+#include "ui/resources/skin_startup.h"
+
+#include "skin/skin_archive_blob.h"
+#include "ui/kit/skin_context.h"
+#include "ui/resources/skin_fonts.h"
+#include "ui/resources/skin_resources.h"
+#include "utility/ufile.h"
+
+namespace ui::resources {
+namespace {
+
+constexpr int kSharedFontCount = 13;
+
+}  // namespace
+
+void initSkinResources() {
+    SkinResources& resources = skinResources();
+    resources.init(utility::ufile::getExeDir(), skin::embeddedSkinArchive());
+    ui::kit::setSkinHooks({
+        .readFile = [](const std::string& name) { return readSkinFile(name); },
+        .resolveText = [](const std::string& text) { return skinResources().resolveText(text); },
+        .colorAt = [](int index) { return skinResources().colors().colorAt(index); },
+    });
+    installFontAliases();
+}
+
+void registerSkinFonts(bool systemIs62OrLater) {
+    const std::string face = skinFontFace(systemIs62OrLater);
+    ui::kit::FontSpec defaultFont;
+    defaultFont.face = face;
+    defaultFont.pixelSize = static_cast<int>(12 * ui::kit::dpiScale());
+    ui::kit::setDefaultFont(defaultFont);
+    for (int id = 0; id < kSharedFontCount; ++id) {
+        ui::kit::FontSpec font;
+        font.face = face;
+        font.pixelSize = sharedFontPixelSize(id);
+        ui::kit::registerSharedFont(id, font);
+    }
+}
+
+void applyDisplayScale(const DisplayScale& scale) {
+    if (scale.scaling()) {
+        ui::kit::setDpiScale(scale.factor, scale.fontOffset);
+    }
+}
+
+}  // namespace ui::resources

@@ -1,0 +1,18 @@
+#pragma once
+// Start-up of the skin: fills the process's resources from the program folder and the built-in archive,
+// then hands files, texts and colours to the UI kit. Runs once on the main thread before any window.
+
+#include "ui/resources/display_scale.h"
+
+namespace ui::resources {
+
+void initSkinResources();
+
+// The default font (12 pixels, times the DPI factor) and the shared fonts 0-12, all regular; run by the
+// main window before it loads the language bundle.
+void registerSkinFonts(bool systemIs62OrLater);
+
+// Hands the decided scale to the UI kit (nothing to do at 1.0).
+void applyDisplayScale(const DisplayScale& scale);
+
+}  // namespace ui::resources
