@@ -46,16 +46,20 @@ bool channelAddress(const std::string& className, sockaddr_un& address, std::str
         className.find_first_of(std::string("/\0", 2)) != std::string::npos)
         return false;
     const std::string folder = ufile::runtimeDir();
-    if (folder.empty()) return false;
+    if (folder.empty())
+        return false;
     path = folder + "/" + className + ".sock";
-    if (path.size() >= sizeof address.sun_path) return false;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
 
-int newDatagramSocket() { return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
+int newDatagramSocket() {
+    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
 
 bool connectTo(int fd, const sockaddr_un& address) {
     return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -64,7 +68,8 @@ bool connectTo(int fd, const sockaddr_un& address) {
 // Whether a process is reading the socket at `address` right now (a dead owner refuses connections).
 bool hasLiveReceiver(const sockaddr_un& address) {
     const int probe = newDatagramSocket();
-    if (probe < 0) return false;
+    if (probe < 0)
+        return false;
     const bool live = connectTo(probe, address);
     ::close(probe);
     return live;
@@ -73,21 +78,25 @@ bool hasLiveReceiver(const sockaddr_un& address) {
 // Binds `fd` at `address`, replacing a socket file whose owner has died.
 bool bindReplacingStale(int fd, const sockaddr_un& address) {
     const auto* raw = reinterpret_cast<const sockaddr*>(&address);
-    if (::bind(fd, raw, sizeof address) == 0) return true;
-    if (errno != EADDRINUSE) return false;
-    struct stat st{};
+    if (::bind(fd, raw, sizeof address) == 0)
+        return true;
+    if (errno != EADDRINUSE)
+        return false;
+    struct stat st {};
     if (::lstat(address.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode) || hasLiveReceiver(address)) {
         errno = EADDRINUSE;
         return false;
     }
-    if (::unlink(address.sun_path) != 0 && errno != ENOENT) return false;
+    if (::unlink(address.sun_path) != 0 && errno != ENOENT)
+        return false;
     return ::bind(fd, raw, sizeof address) == 0;
 }
 
 // Closes every descriptor a sender passed along; the channel carries numbers only.
 void closePassedDescriptors(msghdr& message) {
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+            continue;
         const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
         for (size_t i = 0; i < count; ++i) {
             int passed;
@@ -111,7 +120,9 @@ bool senderUid(msghdr& message, uid_t& uid) {
     return false;
 }
 
-bool passesToHandler(std::uint32_t code) { return code > kMsgUserBase || code == kMsgCopyData; }
+bool passesToHandler(std::uint32_t code) {
+    return code > kMsgUserBase || code == kMsgCopyData;
+}
 
 }  // namespace
 
@@ -126,7 +137,8 @@ void WindowIPCReceiver::receiveOne() {
     message.msg_control = control;
     message.msg_controllen = sizeof control;
     const ssize_t size = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    if (size < 0) return;
+    if (size < 0)
+        return;
     closePassedDescriptors(message);
 
     uid_t uid = 0;
@@ -147,7 +159,8 @@ void WindowIPCReceiver::receiveOne() {
         return;
     }
     const auto code = static_cast<std::uint32_t>(wire.code);
-    if (passesToHandler(code) && handler) handler->onHandleWindowIPC(code, wire.wParam, wire.lParam);
+    if (passesToHandler(code) && handler)
+        handler->onHandleWindowIPC(code, wire.wParam, wire.lParam);
 }
 
 namespace {
@@ -166,20 +179,23 @@ WindowIPCReceiver::~WindowIPCReceiver() {
         g_source_destroy(source);
         g_source_unref(source);
     }
-    struct stat st{};
-    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && st.st_dev == fileDevice &&
-        st.st_ino == fileInode)
+    struct stat st {};
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && st.st_dev == fileDevice && st.st_ino == fileInode)
         ::unlink(path.c_str());
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 WindowIPC::WindowIPC() = default;
 
-WindowIPC::~WindowIPC() { close(); }
+WindowIPC::~WindowIPC() {
+    close();
+}
 
 void WindowIPC::close() {
     receiver_.reset();
-    if (sender_ >= 0) ::close(sender_);
+    if (sender_ >= 0)
+        ::close(sender_);
     sender_ = -1;
 }
 
@@ -200,7 +216,7 @@ bool WindowIPC::create(const std::string& className, IWindowIPCHandle* handler) 
         LOGP("create channel [%s] failed! error = %d.", path.c_str(), errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         receiver->path = path;
         receiver->fileDevice = st.st_dev;
@@ -220,7 +236,8 @@ bool WindowIPC::open(const std::string& className) {
     close();
     sockaddr_un address;
     std::string path;
-    if (!channelAddress(className, address, path)) return false;
+    if (!channelAddress(className, address, path))
+        return false;
     const int fd = newDatagramSocket();
     if (fd >= 0 && connectTo(fd, address)) {
         const timeval wait{kPostWaitMs / 1000, (kPostWaitMs % 1000) * 1000};
@@ -229,7 +246,8 @@ bool WindowIPC::open(const std::string& className) {
         return true;
     }
     const int error = errno;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     // No socket file, or one whose owner has died: simply no receiver.
     if (error != 0 && error != ENOENT && error != ECONNREFUSED)
         LOGP("className:%s, windowName:%s, error:%d", className.c_str(), "", error);
@@ -238,7 +256,8 @@ bool WindowIPC::open(const std::string& className) {
 
 bool WindowIPC::postMessage(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) {
     const WireMessage wire{code, wParam, lParam};
-    if (sender_ >= 0) return ::send(sender_, &wire, sizeof wire, MSG_NOSIGNAL) == sizeof wire;
+    if (sender_ >= 0)
+        return ::send(sender_, &wire, sizeof wire, MSG_NOSIGNAL) == sizeof wire;
     if (receiver_ && !receiver_->path.empty()) {
         sockaddr_un self{};
         self.sun_family = AF_UNIX;
