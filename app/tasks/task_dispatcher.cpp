@@ -14,6 +14,16 @@ namespace {
 struct PostedTask {
     TaskDispatcher::OwnerKey owner;
     Runable* task;
+    // The owner's cancel count when posted.
+    unsigned cancels;
+};
+
+// Per owner: tasks posted and not yet delivered, -1 once cancelled (a later post adds 1 to it); and how
+// often it was cancelled, so that a cancel drops the tasks posted before it even when later posts
+// raised the count again.
+struct OwnerEntry {
+    int count = 0;
+    unsigned cancels = 0;
 };
 
 struct Timer {
@@ -38,7 +48,7 @@ struct TaskDispatcherState {
     // Guards everything below.
     std::mutex lock;
     std::deque<PostedTask> queue;
-    std::unordered_map<OwnerKey, int> owners;
+    std::unordered_map<OwnerKey, OwnerEntry> owners;
     std::map<int, Timer> timers;
     int lastTimerId = 0;
 
@@ -92,8 +102,8 @@ void TaskDispatcherState::deliverOne() {
         if (queue.empty())
             g_source_set_ready_time(postSource, -1);
         auto owner = owners.find(posted.owner);
-        if (owner != owners.end() && owner->second >= 0) {
-            --owner->second;
+        if (owner != owners.end() && owner->second.count >= 0 && owner->second.cancels == posted.cancels) {
+            --owner->second.count;
             deliver = true;
         }
     }
@@ -180,8 +190,9 @@ void TaskDispatcher::post(OwnerKey owner, Runable* task) {
         return;
     {
         std::lock_guard<std::mutex> guard(state_->lock);
-        ++state_->owners[owner];
-        state_->queue.push_back({owner, task});
+        OwnerEntry& entry = state_->owners[owner];
+        ++entry.count;
+        state_->queue.push_back({owner, task, entry.cancels});
     }
     // Wakes the window thread's loop if it sleeps.
     g_source_set_ready_time(state_->postSource, 0);
@@ -190,8 +201,10 @@ void TaskDispatcher::post(OwnerKey owner, Runable* task) {
 void TaskDispatcher::cancel(OwnerKey owner) {
     std::lock_guard<std::mutex> guard(state_->lock);
     auto entry = state_->owners.find(owner);
-    if (entry != state_->owners.end())
-        entry->second = -1;
+    if (entry == state_->owners.end())
+        return;
+    entry->second.count = -1;
+    ++entry->second.cancels;
 }
 
 int TaskDispatcher::setTimer(unsigned elapseMs, Runable* task) {

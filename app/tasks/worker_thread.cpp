@@ -115,8 +115,14 @@ bool WorkerThread::isStopRequested() const {
 }
 
 bool WorkerThread::waitForStop(int timeoutMs) const {
-    std::shared_ptr<Run> run = currentRun();
-    Run* own = threadRun_ && threadRun_->owner == this ? threadRun_ : run.get();
-    std::unique_lock<std::mutex> lock(own->mutex);
-    return waitFor(own->changed, lock, timeoutMs, [&] { return own->stopRequested; });
+    // The task of a run that stop() gave up on keeps seeing its own request, even after this object
+    // was restarted or destroyed.
+    std::shared_ptr<Run> current;
+    Run* run = threadRun_;
+    if (!run || run->owner != this) {
+        current = currentRun();
+        run = current.get();
+    }
+    std::unique_lock<std::mutex> lock(run->mutex);
+    return waitFor(run->changed, lock, timeoutMs, [&] { return run->stopRequested; });
 }
