@@ -58,11 +58,12 @@ gboolean quitOnSignal(gpointer loop) {
 // The first copy's run: the channel receiver and the main loop, until SIGTERM, SIGINT or a second copy.
 void runFirstCopy() {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    // Signals are caught before the channel exists, so that whoever sees the channel may also signal.
+    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, loop);
+    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, loop);
     SecondCopyWatch watch(loop);
     utility::WindowIPC channel;
     channel.create(utility::kDownloaderChannelName, &watch);
-    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, loop);
-    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, loop);
     g_main_loop_run(loop);
     g_source_remove(term);
     g_source_remove(interrupt);
