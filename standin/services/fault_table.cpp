@@ -37,8 +37,19 @@ std::optional<PathFault> parseFault(const rapidjson::Value& value) {
         target = value[name].GetBool();
         return true;
     };
+    if (value.HasMember("redirect")) {
+        if (!value["redirect"].IsString())
+            return std::nullopt;
+        parsed.fault.redirect = value["redirect"].GetString();
+    }
+    if (value.HasMember("dropAfter")) {
+        if (!value["dropAfter"].IsInt64())
+            return std::nullopt;
+        parsed.fault.dropAfter = value["dropAfter"].GetInt64();
+    }
     if (!integer("status", parsed.fault.status) || !integer("delayMs", parsed.fault.delayMs) ||
-        !flag("garbage", parsed.fault.garbage) || !flag("hang", parsed.fault.hang)) {
+        !flag("garbage", parsed.fault.garbage) || !flag("hang", parsed.fault.hang) ||
+        !flag("noLength", parsed.fault.noLength)) {
         return std::nullopt;
     }
     return parsed;
@@ -89,21 +100,24 @@ void FaultTable::clear() {
     faults_.clear();
 }
 
+Fault FaultTable::find(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto found = faults_.find(path);
+    return found == faults_.end() ? Fault{} : found->second;
+}
+
 bool FaultTable::intercept(const std::string& path, httplib::Response& response) {
-    Fault fault;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = faults_.find(path);
-        if (found == faults_.end())
-            return false;
-        fault = found->second;
-    }
+    const Fault fault = find(path);
     if (fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
     if (fault.hang) {
         std::unique_lock lock(mutex_);
         released_.wait(lock, [this] { return releasing_; });
         response.status = 503;
+        return true;
+    }
+    if (!fault.redirect.empty()) {
+        response.set_redirect(fault.redirect);
         return true;
     }
     if (fault.garbage) {

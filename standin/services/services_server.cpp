@@ -4,6 +4,7 @@
 #include "standin/services/control_routes.h"
 #include "standin/services/request_record.h"
 #include "standin/services/static_file_routes.h"
+#include "standin/services/upload_routes.h"
 
 namespace standin {
 namespace {
@@ -26,6 +27,7 @@ ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) {
     recordRequests(server_, context_);
     addControlRoutes(server_, context_);
     addCollectionRoutes(server_, context_);
+    addUploadRoutes(server_, context_);
     addStaticFileRoutes(server_, context_);
 }
 
