@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, HttpDownload2MemTest, testing::ValuesIn(kMemCa
 
 TEST_F(HttpDownloaderTest, FileHoldsExactlyTheBytesAndProgressFollowsThem) {
     const std::string body = pattern(300 * 1024 + 17);
-    server_.route("/pkg", [&](Connection& c, auto&) { c.send(LoopbackServer::response(200, body)); });
+    server_.route("/pkg", [body](Connection& c, auto&) { c.send(LoopbackServer::response(200, body)); });
     CHttpDownloader downloader(kShortTimeoutSeconds);
     RecordingProgress progress;
 
@@ -167,7 +167,7 @@ TEST_F(HttpDownloaderTest, FailuresAreLoggedWithTheirStepAndDetail) {
 
 TEST_F(HttpDownloaderTest, RefusedProgressStopsTheDownloadAndKeepsThePart) {
     const std::string body = pattern(200 * 1024);
-    server_.route("/pkg", [&](Connection& c, auto&) { c.send(LoopbackServer::response(200, body)); });
+    server_.route("/pkg", [body](Connection& c, auto&) { c.send(LoopbackServer::response(200, body)); });
     CHttpDownloader downloader(kShortTimeoutSeconds);
     RecordingProgress progress;
     progress.refuseAfter = 1;

@@ -1,5 +1,5 @@
-// Before GLib starts: a private home, an in-memory settings store (no desktop proxy) and no proxy for
-// loopback, so the tests never read the user's configuration nor leave loopback.
+// Before GLib starts: a private home, the desktop proxy settings read from an empty in-memory store, and
+// no proxy for loopback, so the tests never read the user's configuration nor leave loopback.
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +17,7 @@ struct IsolatedEnvironment {
         ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        ::setenv("GIO_USE_PROXY_RESOLVER", "gnome", 1);
         ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     }
 };
@@ -24,3 +25,19 @@ struct IsolatedEnvironment {
 const IsolatedEnvironment environment;
 
 }  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// GLib is not built for the thread sanitizer: the hand-overs inside it (the proxy lookup and the TLS
+// handshake run on its thread pool) use locks the sanitizer cannot see, so the memory they pass looks raced.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\n"
+           "called_from_lib:libsoup-3.0.so.0\n"
+           "race:libgnutls.so.30\n"
+           "race:libgmp.so.10\n"
+           "race:libtasn1.so.6\n"
+           "race:libgiognutls.so\n"
+           "mutex:libgiognutls.so\n";
+}
+#endif
