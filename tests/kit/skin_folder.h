@@ -1,0 +1,32 @@
+#pragma once
+// A skin in a temporary folder for one test: layouts and images written by the test, installed as the
+// kit's skin hooks, with the DPI state reset to 1.0; log lines are captured for checks.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit_test {
+
+class SkinFolder {
+  public:
+    SkinFolder();
+    ~SkinFolder();
+
+    const std::string& path() const { return path_; }
+    void write(const std::string& name, const std::string& text);
+    // A PNG whose pixel (x, y) is colorAt(x, y) (ARGB).
+    void writePng(const std::string& name, int width, int height,
+                  const std::function<std::uint32_t(int, int)>& colorAt);
+    // Sets the DPI state and forgets decoded images.
+    void setScale(float factor, int fontOffset);
+
+    static std::vector<std::string> logLines();
+    static void clearLog();
+
+  private:
+    std::string path_;
+};
+
+}  // namespace kit_test
