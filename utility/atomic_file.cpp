@@ -36,9 +36,14 @@ bool readWholeFile(const std::string& path, size_t maxSize, std::string& out) {
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > maxSize) {
-        const int err = S_ISREG(st.st_mode) ? EFBIG : EISDIR;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (static_cast<unsigned long long>(st.st_size) > maxSize)
+        err = EFBIG;
+    if (err != 0) {
         ::close(fd);
         errno = err;
         return false;

@@ -23,6 +23,21 @@ struct GErrorFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
+// A session belongs to the thread-default main context it was made in. Transfers run on worker threads,
+// so each client brings its own context rather than borrowing the window thread's.
+class ThreadDefaultContext {
+  public:
+    explicit ThreadDefaultContext(GMainContext* context) : context_(context) {
+        g_main_context_push_thread_default(context_);
+    }
+    ~ThreadDefaultContext() { g_main_context_pop_thread_default(context_); }
+    ThreadDefaultContext(const ThreadDefaultContext&) = delete;
+    ThreadDefaultContext& operator=(const ThreadDefaultContext&) = delete;
+
+  private:
+    GMainContext* context_;
+};
+
 void onNetworkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer connected) {
     if (event == G_SOCKET_CLIENT_CONNECTED)
         *static_cast<bool*>(connected) = true;
@@ -46,14 +61,17 @@ int64_t contentLengthOf(SoupMessage* message) {
 
 }  // namespace
 
-CHttpClient::CHttpClient(unsigned timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+CHttpClient::CHttpClient(unsigned timeoutSeconds)
+    : timeoutSeconds_(timeoutSeconds), context_(g_main_context_new()) {}
 
 CHttpClient::~CHttpClient() {
     close();
+    g_main_context_unref(context_);
 }
 
 void CHttpClient::close() {
     if (session_) {
+        ThreadDefaultContext inContext(context_);
         soup_session_abort(session_);
         g_object_unref(session_);
         session_ = nullptr;
@@ -68,6 +86,7 @@ void CHttpClient::close() {
 bool CHttpClient::openUrl(const std::string& url, IHttpClientSink* sink) {
     close();
     sink_ = sink;
+    ThreadDefaultContext inContext(context_);
     // One I/O time-out covers connecting, waiting for the reply and every read of the body. Bodies are
     // passed on as sent, so no content decoding (and no Accept-Encoding).
     session_ = soup_session_new_with_options("timeout", timeoutSeconds_, nullptr);

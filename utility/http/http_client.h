@@ -9,6 +9,7 @@
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GInputStream GInputStream;
+typedef struct _GMainContext GMainContext;
 typedef struct _GUri GUri;
 typedef struct _SoupSession SoupSession;
 
@@ -32,8 +33,8 @@ class CHttpClient {
         ~IHttpClientSink() = default;
     };
 
+    // The system's step numbers; step 0, opening the session, cannot fail here.
     enum ErrorStep {
-        kErrorRootHandle = 0,
         kErrorUrlCrack = 1,
         kErrorConnect = 2,
         kErrorRequest = 6,
@@ -63,6 +64,7 @@ class CHttpClient {
     bool readBody(GInputStream* body, int64_t contentLength, GCancellable* cancellable);
 
     unsigned timeoutSeconds_;
+    GMainContext* context_;
     SoupSession* session_ = nullptr;
     GUri* uri_ = nullptr;
     bool secure_ = false;

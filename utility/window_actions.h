@@ -1,0 +1,19 @@
+#pragma once
+// Helpers that work on GTK windows: the display scale of a window's screen and bringing a window to the
+// front.
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+
+namespace utility::usystem {
+
+// displayScaleFor (usystem.h) with the primary monitor's height in device pixels and the effective DPI of
+// the window's monitor (its scale factor times the screen's font resolution). Without a window the
+// primary monitor's DPI is used; without a display the scale is 1.0.
+double getDisplayScale(GtkWidget* window);
+
+// Restores a minimised window; a keep-above window is only shown; any other is presented and raised
+// above the others for a moment (keep-above on, then off).
+void bringToFront(GtkWindow* window);
+
+}  // namespace utility::usystem
