@@ -1,0 +1,60 @@
+#include "ui/resources/skin_files.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/resources/temp_folder.h"
+
+namespace ui::resources {
+namespace {
+
+using resources_test::bytesOf;
+using resources_test::TempFolder;
+using resources_test::textOf;
+
+class SkinFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SkinFileTable table;
+        table["common9/btn_sure_normal.png"] = bytesOf("archive sure");
+        table["mainframe.xml"] = bytesOf("archive layout");
+        files.setTable(std::move(table));
+    }
+
+    TempFolder program;
+    SkinFiles files;
+};
+
+TEST_F(SkinFilesTest, BackslashNamesFindArchiveEntries) {
+    EXPECT_EQ(textOf(*files.read("common9\\btn_sure_normal.png")), "archive sure");
+    EXPECT_EQ(textOf(*files.read("common9/btn_sure_normal.png")), "archive sure");
+    EXPECT_FALSE(files.read("Common9\\btn_sure_normal.png"));
+    EXPECT_FALSE(files.read(""));
+}
+
+TEST_F(SkinFilesTest, SkinFolderOverridesFileByFileButNotWithEmptyFiles) {
+    program.write("skin/common9/btn_sure_normal.png", "folder sure");
+    program.write("skin/mainframe.xml", "");
+    program.write("skin/only_here.xml", "folder only");
+    files.setSkinFolder(findSkinFolder(program.path()));
+    ASSERT_EQ(files.skinFolder(), program.path() + "skin/");
+
+    EXPECT_EQ(textOf(*files.read("common9\\btn_sure_normal.png")), "folder sure");
+    EXPECT_EQ(textOf(*files.read("mainframe.xml")), "archive layout");
+    EXPECT_EQ(textOf(*files.read("only_here.xml")), "folder only");
+    EXPECT_FALSE(files.read("missing.png"));
+}
+
+TEST_F(SkinFilesTest, AbsoluteNamesAreReadFromDisk) {
+    const std::string file = program.write("icon.png", "icon bytes");
+    EXPECT_EQ(textOf(*files.read(file)), "icon bytes");
+    EXPECT_FALSE(files.read(program.path() + "none.png"));
+}
+
+TEST_F(SkinFilesTest, NoSkinFolderWithoutADirectory) {
+    EXPECT_EQ(findSkinFolder(program.path()), "");
+    program.write("skin", "a file, not a folder");
+    EXPECT_EQ(findSkinFolder(program.path()), "");
+}
+
+}  // namespace
+}  // namespace ui::resources
