@@ -120,6 +120,7 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
     SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
     soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
     soup_message_headers_append(headers, "User-Agent", kUserAgent);
+    // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
     soup_message_headers_append(headers, "Accept", "*/*");
     soup_message_headers_append(headers, "Pragma", "no-cache");
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
