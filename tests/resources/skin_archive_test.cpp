@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "skin/skin_archive_blob.h"
+#include "tests/resources/temp_folder.h"
 
 namespace ui::resources {
 namespace {
@@ -53,6 +61,31 @@ TEST(SkinArchiveTest, DamagedDataKeepsTheEntriesBeforeIt) {
         ASSERT_EQ(intact.count(name), 1u) << name;
         EXPECT_EQ(bytes, intact.at(name)) << name;
     }
+}
+
+// Stored (uncompressed) entries let one entry's bytes be damaged without breaking the decoder, so only
+// its CRC can tell: that entry and every later one are dropped, the earlier ones kept.
+TEST(SkinArchiveTest, CrcMismatchStopsAtTheDamagedEntry) {
+    resources_test::TempFolder folder;
+    folder.write("tree/a.txt", std::string(300, 'A'));
+    folder.write("tree/b.txt", std::string(300, 'B'));
+    folder.write("tree/c.txt", std::string(300, 'C'));
+    const std::string archivePath = folder.path() + "stored.7z";
+    const std::string command = "cd '" + folder.path() + "tree' && 7zz a -t7z -m0=Copy -ms=off -bd -bso0 '" +
+                                archivePath + "' a.txt b.txt c.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(archivePath, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    ASSERT_EQ(extractSkinArchive(bytes).size(), 3u);
+    const std::string run(300, 'B');
+    const auto found = std::search(bytes.begin(), bytes.end(), run.begin(), run.end());
+    ASSERT_NE(found, bytes.end());
+    found[150] = 'x';
+    const SkinFileTable kept = extractSkinArchive(bytes);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.at("a.txt"), std::vector<std::uint8_t>(300, 'A'));
 }
 
 }  // namespace

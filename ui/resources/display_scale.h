@@ -1,5 +1,6 @@
 #pragma once
-// How much the skin grows on a dense screen: from the primary screen's height and the monitor's DPI.
+// How much the skin grows on a dense screen: the factor of the platform layer plus the font offset that
+// goes with it.
 
 namespace ui::resources {
 

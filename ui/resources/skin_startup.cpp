@@ -5,6 +5,7 @@
 #include "ui/resources/skin_fonts.h"
 #include "ui/resources/skin_resources.h"
 #include "utility/ufile.h"
+#include "utility/usystem.h"
 
 namespace ui::resources {
 namespace {
@@ -24,8 +25,8 @@ void initSkinResources() {
     installFontAliases();
 }
 
-void registerSkinFonts(bool systemIs62OrLater) {
-    const std::string face = skinFontFace(systemIs62OrLater);
+void registerSkinFonts() {
+    const std::string face = skinFontFace(utility::usystem::isVersion62OrLater());
     ui::kit::FontSpec defaultFont;
     defaultFont.face = face;
     defaultFont.pixelSize = static_cast<int>(12 * ui::kit::dpiScale());

@@ -8,9 +8,9 @@ namespace ui::resources {
 
 void initSkinResources();
 
-// The default font (12 pixels, times the DPI factor) and the shared fonts 0-12, all regular; run by the
-// main window before it loads the language bundle.
-void registerSkinFonts(bool systemIs62OrLater);
+// The default font (12 pixels, times the DPI factor) and the shared fonts 0-12, all regular, in the face
+// the system version asks for; run by the main window before it loads the language bundle.
+void registerSkinFonts();
 
 // Hands the decided scale to the UI kit (nothing to do at 1.0).
 void applyDisplayScale(const DisplayScale& scale);
