@@ -174,7 +174,7 @@ std::string ConfigImp::getPCIDOld() const {
     if (!id.empty())
         return id;
     id = macDerivedId(sources_.adapters());
-    if (id.empty() && sources_.guid)
+    if (id.empty())
         id = sources_.guid();
     if (!isValidPcid(id))
         id = timeSeededDigits();

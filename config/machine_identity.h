@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "config/adapter_id.h"
+#include "utility/usystem.h"
 
 // Where generated identifiers come from; tests replace them to reach each fallback.
 struct IdentitySources {
     std::function<std::vector<HardwareAddress>()> adapters = linkLayerAddresses;
-    std::function<std::string()> guid;
+    std::function<std::string()> guid = utility::usystem::createGuidText;
 };
 
 // At least 30 characters other than spaces, and nothing but printable ASCII and spaces.
