@@ -11,6 +11,7 @@
 #include "download/curl_handles.h"
 #include "download/curl_sinks.h"
 #include "utility/text_convert.h"
+#include "utility/usystem.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
-    curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
+    if (!utility::usystem::isWin7())
+        curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &download::deliverProgress);
@@ -218,6 +220,7 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     download::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::discardBody);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, &download::readFromFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, file.get());

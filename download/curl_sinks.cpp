@@ -36,6 +36,10 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* f
     return written;
 }
 
+std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
 std::size_t readFromFile(char* buffer, std::size_t size, std::size_t count, void* file) {
     std::size_t n = std::fread(buffer, size, count, static_cast<std::FILE*>(file));
     return std::ferror(static_cast<std::FILE*>(file)) ? CURL_READFUNC_ABORT : n;

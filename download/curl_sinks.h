@@ -25,6 +25,9 @@ SinkResult appendToMemorySink(MemorySink& sink, const char* data, std::size_t co
 // CURLOPT_WRITEFUNCTION for a file descriptor (passed as CURLOPT_WRITEDATA); 0 aborts the transfer.
 std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* fd);
 
+// CURLOPT_WRITEFUNCTION that drops the bytes (without one libcurl writes them to stdout).
+std::size_t discardBody(char* data, std::size_t size, std::size_t count, void* unused);
+
 // CURLOPT_READFUNCTION for a FILE* opened for reading.
 std::size_t readFromFile(char* buffer, std::size_t size, std::size_t count, void* file);
 

@@ -10,21 +10,28 @@
 #include <filesystem>
 
 #include "standin/services/fault_table.h"
+#include "standin/services/request_record.h"
 
 namespace standin {
 
 struct ServiceContext {
+    explicit ServiceContext(std::filesystem::path folder) : dataFolder(std::move(folder)) {}
+
     std::filesystem::path dataFolder;
     FaultTable faults;
+    RequestRecord record{dataFolder / "requests.jsonl"};
 
     std::filesystem::path filesFolder() const { return dataFolder / "files"; }
 
-    // Wraps a route's handler so that a fault switched on for the request's path answers first.
+    // Wraps a route's handler so that a fault switched on for the request's path answers first, and
+    // the request is recorded before its answer goes out (a client that got the answer finds it).
     httplib::Server::Handler guarded(httplib::Server::Handler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& request,
                                                     httplib::Response& response) {
-            if (!faults.intercept(request.path, response))
+            if (!faults.intercept(request.path, response)) {
                 handler(request, response);
+            }
+            record.add(request, response);
         };
     }
 };

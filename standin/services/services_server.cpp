@@ -2,7 +2,6 @@
 
 #include "standin/services/collection_routes.h"
 #include "standin/services/control_routes.h"
-#include "standin/services/request_record.h"
 #include "standin/services/static_file_routes.h"
 #include "standin/services/upload_routes.h"
 
@@ -15,8 +14,7 @@ constexpr std::size_t kLargestBody = 256u * 1024 * 1024;
 
 }  // namespace
 
-ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) {
-    context_.dataFolder = dataFolder;
+ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) : context_(dataFolder) {
     std::error_code error;
     std::filesystem::create_directories(context_.filesFolder(), error);
     if (std::filesystem::exists(dataFolder / "faults.json"))
@@ -24,7 +22,6 @@ ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) {
 
     server_.new_task_queue = [] { return new httplib::ThreadPool(kHandlerThreads); };
     server_.set_payload_max_length(kLargestBody);
-    recordRequests(server_, context_);
     addControlRoutes(server_, context_);
     addCollectionRoutes(server_, context_);
     addUploadRoutes(server_, context_);
