@@ -5,11 +5,9 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "app/log/log.h"
 #include "app/model/downloader_model.h"
@@ -19,9 +17,6 @@
 #include "utility/ufile.h"
 
 namespace {
-
-// Lets the log writer empty its queue before the process ends.
-constexpr auto kExitGrace = std::chrono::milliseconds(1000);
 
 // The raw command line: the arguments after the program name, joined by single blanks.
 std::string rawCommandLine(int argc, char** argv) {
@@ -98,6 +93,6 @@ int main(int argc, char** argv) {
     if (!model.popupExistPwnd())
         runFirstCopy();
 
-    std::this_thread::sleep_for(kExitGrace);
+    common::flushLog();
     return 0;
 }
