@@ -104,7 +104,8 @@ bool unsealPcid(const std::string& sealed, std::string& pcid) {
     if (plain.size() <= kMinPcidLength)
         return false;
     const std::string body = plain.substr(0, plain.size() - 3);
-    if (plain.compare(body.size(), 3, checkCharacters(body)) != 0 || !isValidPcid(body))
+    // Validity first: it guarantees the body reaches every check position.
+    if (!isValidPcid(body) || plain.compare(body.size(), 3, checkCharacters(body)) != 0)
         return false;
     pcid = body;
     return true;

@@ -3,11 +3,9 @@
 #include <strings.h>
 
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <string_view>
 
 #include "app/log/log.h"
 #include "config/settings_values.h"

@@ -44,7 +44,13 @@ const Settings& settings();
 
 // Loads the defaults, then `path` when not empty, else MIRELO_SETTINGS, else "settings.ini" beside the
 // executable; replaces the settings in force. Unknown keys, malformed lines and bad hosts are logged and
-// ignored.
+// ignored. Start-up calls it once the log is set up and before any worker thread starts, since readers
+// hold references to the settings in force.
+//
+// The file: [hosts] resource, download, api, service, collection, homepage ("http[s]://host[:port]");
+// [urls] help, customerService; [files] override (absolute path), trustAnchors (":"-separated, relative
+// to the file's folder); [telemetry] salt, multiplier; [identity] cipherKey, cipherIv, checkPositions
+// ("a,b,c").
 void loadSettings(const std::string& path = {});
 
 }  // namespace config

@@ -75,6 +75,20 @@ TEST(MachineIdentity, SealedTextKeepsOnlyWhatPassesTheCheck) {
     EXPECT_EQ(out, pcid);
 }
 
+TEST(MachineIdentity, ShortSealedTextIsRejectedWhateverThePositions) {
+    TempHome home;
+    config::loadSettings(home.writeFile("settings.ini", "[identity]\ncheckPositions=27,28,29\n"));
+    const std::string plain(31, 'z');
+    std::string cipher;
+    ASSERT_EQ(AESUtils().aes_encrypt(plain.data(), plain.size(), cipher), 1);
+    std::string out;
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
+    const std::string pcid = "0123456789abcdefghijABCDEFGHIJ";
+    ASSERT_TRUE(unsealPcid(sealPcid(pcid), out));
+    EXPECT_EQ(out, pcid);
+    config::loadSettings();
+}
+
 class PcidTest : public testing::Test {
   protected:
     // No adapters and no GUID unless a test gives them, so each source is reached on purpose.
