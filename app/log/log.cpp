@@ -17,6 +17,7 @@ std::atomic<LogSink> g_sink{nullptr};
 // Created once and never destroyed: it writes until the process ends.
 std::atomic<LogFileWriter*> g_writer{nullptr};
 std::mutex g_writerCreation;
+std::atomic<unsigned long long> g_oversizeRecords{0};
 
 void formatToFile(const char* tag, int line, const char* message) {
     LogFileWriter* writer = g_writer.load(std::memory_order_acquire);
@@ -24,8 +25,11 @@ void formatToFile(const char* tag, int line, const char* message) {
         return;
     LogStream stream;
     formatLogRecord(stream, tag, line, message);
-    if (stream.good())
+    if (stream.good()) {
         writer->append(stream.view());
+    } else {
+        g_oversizeRecords.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace
@@ -45,6 +49,14 @@ void logPrint(const char* tag, int line, const char* format, ...) {
     va_start(args, format);
     vlogPrint(tag, line, format, args);
     va_end(args);
+}
+
+LogRecordCounts logRecordCounts() {
+    LogFileWriter* writer = g_writer.load(std::memory_order_acquire);
+    if (!writer)
+        return {};
+    LogPendingText::Counts counts = writer->counts();
+    return {counts.accepted, counts.dropped + g_oversizeRecords.load(std::memory_order_relaxed)};
 }
 
 LogSink setLogSink(LogSink sink) {

@@ -26,6 +26,13 @@ void setLogFilePath(const std::string& path);
 // are (or when there is no writer). For the end of the process and for tests.
 bool flushLog(int timeoutMs = 2000);
 
+// Records handed to the file writer, and records dropped by the size limits, since the path was given.
+struct LogRecordCounts {
+    unsigned long long written = 0;
+    unsigned long long dropped = 0;
+};
+LogRecordCounts logRecordCounts();
+
 // Replaces the sink (tests capture lines with it); returns the previous one.
 LogSink setLogSink(LogSink sink);
 

@@ -28,6 +28,7 @@ class LogFileWriter {
     LogPendingText::Append append(std::string_view record) { return pending_.append(record); }
     // Waits until what was appended before the call is in the file, at most `timeout`.
     bool flush(std::chrono::milliseconds timeout) { return pending_.flush(timeout); }
+    LogPendingText::Counts counts() { return pending_.counts(); }
 
   private:
     void writerLoop();

@@ -11,8 +11,11 @@ LogPendingText::Append LogPendingText::append(std::string_view record) {
     bool full = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (text_.size() > kLimit)
+        if (text_.size() > kLimit) {
+            ++counts_.dropped;
             return Append::Dropped;
+        }
+        ++counts_.accepted;
         text_.append(record);
         full = text_.size() >= kLimit;
     }
@@ -46,6 +49,11 @@ bool LogPendingText::flush(std::chrono::milliseconds timeout) {
     uint64_t ticket = ++flushesAsked_;
     wakeWriter_.notify_one();
     return drained_.wait_for(lock, timeout, [&] { return flushesDone_ >= ticket; });
+}
+
+LogPendingText::Counts LogPendingText::counts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_;
 }
 
 void LogPendingText::stop() {

@@ -18,6 +18,10 @@ class LogPendingText {
     static constexpr size_t kLimit = 10240;
 
     enum class Append { Dropped, Queued, QueuedAndWoke };
+    struct Counts {
+        uint64_t accepted = 0;
+        uint64_t dropped = 0;
+    };
 
     LogPendingText();
 
@@ -34,6 +38,9 @@ class LogPendingText {
     // Makes the writer's next drain the last.
     void stop();
 
+    // Records accepted and dropped so far.
+    Counts counts();
+
   private:
     std::mutex mutex_;
     std::condition_variable wakeWriter_;
@@ -42,6 +49,7 @@ class LogPendingText {
     bool stopRequested_ = false;
     uint64_t flushesAsked_ = 0;
     uint64_t flushesDone_ = 0;
+    Counts counts_;
 };
 
 }  // namespace common

@@ -17,6 +17,8 @@ TEST(LogPendingText, WakesTheWriterAtTheLimitAndDropsPastIt) {
         EXPECT_EQ(pending.append(record), Append::Queued) << i;
     EXPECT_EQ(pending.append(record), Append::QueuedAndWoke);
     EXPECT_EQ(pending.append(record), Append::Dropped);
+    EXPECT_EQ(pending.counts().accepted, 11u);
+    EXPECT_EQ(pending.counts().dropped, 1u);
 
     std::string written;
     EXPECT_TRUE(pending.drain(0ms, [&](std::string_view text) { written += text; }));

@@ -23,7 +23,13 @@ TEST(LogStartup, RecordsReachTheFileOnlyOnceFormatterAndPathAreGiven) {
     common::setLogFilePath(folder.file("second.log"));
     LOGP("written %d", 1);
     LOGT("wWinMain", "written %s", "2");
+    std::string tooLong;
+    for (int i = 0; i < 5000; ++i)
+        tooLong += "\xE4\xB8\xAD";
+    LOGP("%s", tooLong.c_str());
     ASSERT_TRUE(common::flushLog());
+    EXPECT_EQ(common::logRecordCounts().written, 2u);
+    EXPECT_EQ(common::logRecordCounts().dropped, 1u);
 
     std::string content = readFile(path);
     EXPECT_EQ(content.find("before"), std::string::npos);
