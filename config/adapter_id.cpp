@@ -2,29 +2,12 @@
 
 #include <ifaddrs.h>
 #include <netpacket/packet.h>
-#include <openssl/evp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
-        return {};
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
-}  // namespace
+#include "report/telemetry_signature.h"
 
 std::vector<HardwareAddress> linkLayerAddresses() {
     std::vector<HardwareAddress> addresses;
@@ -62,7 +45,7 @@ std::string macDerivedId(const std::vector<HardwareAddress>& addresses) {
             joined += '|';
         joined += text;
     }
-    std::string id = md5Hex(joined);
+    std::string id = report::md5Hex(joined);
     if (texts.size() > 1) {
         char count[20];
         std::snprintf(count, sizeof count, "%zx-", texts.size());
