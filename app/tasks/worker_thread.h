@@ -19,6 +19,8 @@ class WorkerThread {
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
+    // start() and stop() belong to the thread that owns the object, never to the task it runs.
+
     // Refuses (false, the caller keeps the task) between a start and the next stop. Otherwise takes the task
     // and runs it on a new thread; also true when no thread could be made (stop() then only releases it).
     bool start(Runable* task);

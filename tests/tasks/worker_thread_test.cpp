@@ -95,7 +95,7 @@ TEST(WorkerThread, StopThatGivesUpLeavesTheTaskToItsThread) {
     EXPECT_EQ(next.releases, 1);
 }
 
-TEST(WorkerThread, DestroyingAskesTheTaskToStopWithoutWaiting) {
+TEST(WorkerThread, DestroyingAsksTheTaskToStopWithoutWaiting) {
     TaskCounts counts;
     std::promise<void> started;
     {
