@@ -38,7 +38,7 @@ void vlogPrint(const char* tag, int line, const char* format, va_list args) {
     LogSink sink = g_sink.load(std::memory_order_acquire);
     if (!sink)
         return;
-    // A message longer than this cannot fit in a record; the formatter sees it cut and drops it.
+    // Room for the longest message a record can hold; what vsnprintf cuts here could not fit anyway.
     char message[LogStream::kCapacity];
     std::vsnprintf(message, sizeof message, format, args);
     sink(tag, line, message);
