@@ -63,7 +63,16 @@ ProcessHandle spawn(const std::string& file, const std::vector<std::string>& arg
         errno = rc;
         return {};
     }
-    return ProcessHandle(pid, openPidfd(pid));
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0) {
+        // Without a pidfd the program could not be waited for; end it rather than leave it unowned.
+        const int err = errno;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        errno = err;
+        return {};
+    }
+    return ProcessHandle(pid, pidfd);
 }
 
 int exitCodeOf(const siginfo_t& info) {

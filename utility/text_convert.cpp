@@ -3,9 +3,12 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace utility {
 namespace {
@@ -163,6 +166,20 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string ansiCodeset() {
+    // Loading a locale costs far more than a short conversion, so the answer is kept for as long as the
+    // variables that choose the locale stay the same.
+    static std::mutex lock;
+    static std::string cachedKey;
+    static std::string cachedCodeset;
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\n';
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (!cachedCodeset.empty() && key == cachedKey)
+        return cachedCodeset;
     std::string codeset;
     if (locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
         codeset = ::nl_langinfo_l(CODESET, user);
@@ -172,7 +189,9 @@ std::string ansiCodeset() {
     }
     if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
         ::strcasecmp(codeset.c_str(), "utf8") == 0 || ::strcasecmp(codeset.c_str(), "utf-8") == 0)
-        return "UTF-8";
+        codeset = "UTF-8";
+    cachedKey = std::move(key);
+    cachedCodeset = codeset;
     return codeset;
 }
 
