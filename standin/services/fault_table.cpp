@@ -48,8 +48,8 @@ std::optional<PathFault> parseFault(const rapidjson::Value& value) {
         parsed.fault.dropAfter = value["dropAfter"].GetInt64();
     }
     if (!integer("status", parsed.fault.status) || !integer("delayMs", parsed.fault.delayMs) ||
-        !flag("garbage", parsed.fault.garbage) || !flag("hang", parsed.fault.hang) ||
-        !flag("noLength", parsed.fault.noLength)) {
+        !integer("times", parsed.fault.times) || !flag("garbage", parsed.fault.garbage) ||
+        !flag("hang", parsed.fault.hang) || !flag("noLength", parsed.fault.noLength)) {
         return std::nullopt;
     }
     return parsed;
@@ -106,8 +106,19 @@ Fault FaultTable::find(const std::string& path) {
     return found == faults_.end() ? Fault{} : found->second;
 }
 
+Fault FaultTable::take(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto found = faults_.find(path);
+    if (found == faults_.end())
+        return Fault{};
+    Fault fault = found->second;
+    if (found->second.times > 0 && --found->second.times == 0)
+        faults_.erase(found);
+    return fault;
+}
+
 bool FaultTable::intercept(const std::string& path, httplib::Response& response) {
-    const Fault fault = find(path);
+    const Fault fault = take(path);
     if (fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
     if (fault.hang) {

@@ -20,6 +20,9 @@ struct Fault {
     bool garbage = false;  // answer 200 with bytes that are neither JSON nor UTF-8
     bool hang = false;     // never answer, until the service shuts down
     std::string redirect;  // answer 302 to this location, whatever its scheme
+    // Acts on this many requests, then switches itself off; -1: on every request. For the faults that
+    // answer in the route's place (the static-file ones below do not count requests).
+    int times = -1;
     // Static files only:
     bool noLength = false;     // send the body chunked, without Content-Length
     long long dropAfter = -1;  // close the connection after this many body bytes
@@ -28,7 +31,8 @@ struct Fault {
 class FaultTable {
   public:
     // One fault as JSON: {"path": "/x", "status": 500, "delayMs": 0, "garbage": false, "hang": false,
-    // "redirect": "url", "noLength": false, "dropAfter": -1}; members left out keep their defaults.
+    // "redirect": "url", "noLength": false, "dropAfter": -1, "times": -1}; members left out keep their
+    // defaults.
     // False, and nothing changed, when the text is malformed.
     bool setFromJson(std::string_view json);
     // A JSON array of such objects (the data folder's "faults.json"); false when malformed.
@@ -37,6 +41,8 @@ class FaultTable {
     void clear();
     // The fault switched on for `path`; the default (no fault) when none.
     Fault find(const std::string& path);
+    // As find(), and counts the request against the fault's "times".
+    Fault take(const std::string& path);
 
     // Acts out the fault switched on for `path`; true when it answered in the route's place.
     bool intercept(const std::string& path, httplib::Response& response);

@@ -2,6 +2,7 @@
 
 #include "standin/services/collection_routes.h"
 #include "standin/services/control_routes.h"
+#include "standin/services/profile_routes.h"
 #include "standin/services/static_file_routes.h"
 #include "standin/services/upload_routes.h"
 
@@ -25,6 +26,7 @@ ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) : contex
     addControlRoutes(server_, context_);
     addCollectionRoutes(server_, context_);
     addUploadRoutes(server_, context_);
+    addProfileRoutes(server_, context_);
     addStaticFileRoutes(server_, context_);
 }
 
