@@ -1,5 +1,8 @@
 #include "standin/services/services_server.h"
 
+#include <chrono>
+#include <thread>
+
 #include "standin/services/collection_routes.h"
 #include "standin/services/control_routes.h"
 #include "standin/services/profile_routes.h"

@@ -1,0 +1,160 @@
+#include "report/reporter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "app/log/log.h"
+#include "config/settings.h"
+#include "download/curl_downloader.h"
+#include "download/curl_sinks.h"
+#include "report/telemetry_signature.h"
+#include "utility/usystem.h"
+
+namespace {
+
+constexpr std::size_t kWakeCount = 3;
+constexpr int kWakeIntervalMs = 300000;
+constexpr int kStopWaitMs = 5000;
+// The last batch gets this long before a request still running is cancelled; the rest of the stop
+// time covers the cancel, which libcurl notices within about a second.
+constexpr int kStopSendMs = 3000;
+constexpr std::size_t kShortestBody = 5;
+constexpr std::size_t kShortestDigest = 16;
+// send() is a step of the worker's loop and logs under the loop's name.
+constexpr const char* kWorkerTag = "MRReporter::_threadReport";
+
+long long secondsNowMs() {
+    return static_cast<long long>(std::time(nullptr)) * 1000;
+}
+
+}  // namespace
+
+MRReporter& MRReporter::instance() {
+    static MRReporter reporter;
+    return reporter;
+}
+
+MRReporter::~MRReporter() {
+    if (started_)
+        stop();
+}
+
+void MRReporter::start(const std::string& openId, const std::string& pcid) {
+    if (started_)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        common_.openId = openId;
+        common_.deviceId = pcid;
+    }
+    started_ = worker_.start(new MemberFuncRunable<MRReporter>(this, &MRReporter::_threadReport));
+}
+
+void MRReporter::report(const char* eventKey, PropertiesCallback properties) {
+    report::QueuedEvent event{eventKey ? eventKey : "", secondsNowMs(), std::move(properties)};
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(event));
+        full = queue_.size() >= kWakeCount;
+    }
+    if (full)
+        wake();
+}
+
+void MRReporter::flush() {
+    wake();
+}
+
+void MRReporter::setPlayerVersion(const std::string& version) {
+    std::lock_guard lock(mutex_);
+    common_.playerVersion = version;
+}
+
+void MRReporter::stop() {
+    if (!started_)
+        return;
+    const auto begin = std::chrono::steady_clock::now();
+    stopFlag_ = true;
+    wake();
+    worker_.requestStop();
+    {
+        std::unique_lock lock(mutex_);
+        workerEndedChanged_.wait_for(lock, std::chrono::milliseconds(kStopSendMs),
+                                     [this] { return workerEnded_; });
+    }
+    cancel_ = true;
+    auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    worker_.stop(std::max(0, kStopWaitMs - static_cast<int>(spent.count())));
+    started_ = false;
+}
+
+void MRReporter::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        wakeSignalled_ = true;
+    }
+    wakeChanged_.notify_one();
+}
+
+void MRReporter::waitForWake(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    wakeChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return wakeSignalled_; });
+    wakeSignalled_ = false;
+}
+
+void MRReporter::_threadReport() {
+    for (;;) {
+        if (!stopFlag_) {
+            LOGP("waitfor event");
+            waitForWake(kWakeIntervalMs);
+            LOGP("event comming");
+        }
+        std::deque<report::QueuedEvent> batch;
+        report::CommonProperties common;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(queue_);
+            common = common_;
+        }
+        std::string body =
+            report::buildBatch(batch, common, [] { return utility::usystem::createGuidText(); });
+        if (body.size() <= kShortestBody) {
+            LOGP("no body");
+        } else {
+            send(body, batch.size());
+        }
+        if (stopFlag_) {
+            std::lock_guard lock(mutex_);
+            // Events reported while the last batch was on its way go too, unless time is up.
+            if (queue_.empty() || cancel_)
+                break;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        workerEnded_ = true;
+    }
+    workerEndedChanged_.notify_all();
+}
+
+void MRReporter::send(const std::string& body, std::size_t eventCount) {
+    const config::Settings& settings = config::settings();
+    const long long timestamp = secondsNowMs() + download::tickCount() % 1000;
+    const std::string digest =
+        report::telemetryDigest(settings.telemetrySalt, timestamp, eventCount, settings.telemetryMultiplier);
+    if (digest.size() < kShortestDigest) {
+        LOGT(kWorkerTag, "md5 calc error!!");
+        return;
+    }
+    LOGT(kWorkerTag, "%s", body.c_str());
+    LOGT(kWorkerTag, "post report quest");
+    const std::vector<std::string> headers = {"timestamp: " + std::to_string(timestamp),
+                                              "signature: " + report::telemetrySignature(digest)};
+    std::string response;
+    MRCurlDownloader().postRequest(body, settings.collectionHost + "/collection/biz/upload", headers,
+                                   response, {requestTimeoutMs_.load(), &cancel_});
+    LOGT(kWorkerTag, "report ret:%s", response.c_str());
+}
