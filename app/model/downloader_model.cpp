@@ -59,7 +59,10 @@ void QVDownloaderModel::init(const std::string& commandLine) {
 
     const std::map<std::string, std::string> pairs = parseCommandLine(commandLine);
     if (!pairs.empty()) {
-        AppInfo app{valueOf(pairs, "apkurl"), valueOf(pairs, "name"), valueOf(pairs, "package")};
+        AppInfo app;
+        app.downloadUrl = valueOf(pairs, "apkurl");
+        app.name = valueOf(pairs, "name");
+        app.packageName = valueOf(pairs, "package");
         LOGP("cmdline is %s, %s, %s", app.name.c_str(), app.packageName.c_str(), app.downloadUrl.c_str());
         if (!app.downloadUrl.empty())
             appList.push_back(std::move(app));

@@ -1,0 +1,53 @@
+// The game-profile lookup of the run's game id.
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "app/log/log.h"
+#include "app/model/downloader_model.h"
+#include "config/profile/json_reader.h"
+#include "config/profile/profile_requests.h"
+#include "config/settings.h"
+
+void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
+    const int64_t id = profile::leadingInteger(gameId);
+    if (gameId.empty() || id <= 0)
+        return;
+
+    rapidjson::StringBuffer body;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(body);
+    writer.StartObject();
+    writer.Key("id");
+    writer.Int64(id);
+    writer.EndObject();
+    LOGP("report: %s", body.GetString());
+
+    std::string response;
+    profile::postWithRetry("QVDownloaderModel::_getAppInfoByGameID",
+                           config::settings().serviceHost + "/mnq/custom-game", body.GetString(), response);
+    std::string appDownloadUrl;
+    rapidjson::Document document;
+    if (!response.empty() && profile::parseJson(response, document) && document.IsObject()) {
+        const auto data = document.FindMember("data");
+        if (data != document.MemberEnd() && data->value.IsObject()) {
+            if (profile::readString(data->value, "icon", desktopGameIco))
+                desktopGamePng = desktopGameIco;
+            profile::readString(data->value, "gameName", desktopGameName);
+            if (profile::readString(data->value, "appPackageName", package))
+                runApp = package;
+            profile::readString(data->value, "appDownloadUrl", appDownloadUrl);
+        }
+    }
+
+    _downloadProfileIcon();
+
+    AppInfo app;
+    app.name = desktopGameName;
+    app.packageName = package;
+    app.downloadUrl = appDownloadUrl;
+    app.gameId = gameId;
+    app.fromAppStore = gameFlag == "2";
+    LOGP("download url:%s name:%s", app.downloadUrl.c_str(), app.packageName.c_str());
+    if (!app.downloadUrl.empty() || !app.gameId.empty() || !app.packageName.empty())
+        apps.push_back(std::move(app));
+}

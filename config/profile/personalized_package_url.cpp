@@ -1,0 +1,26 @@
+// The package URL offered for a manual download: the installer it names reads the OpenID from its own
+// file name, so the name is carried in the "n" parameter.
+
+#include <algorithm>
+
+#include "app/model/downloader_model.h"
+#include "config/settings.h"
+
+std::string QVDownloaderModel::getPersonalizedPackageUrl() const {
+    std::string url = !playerConfig.url_spare.empty() ? playerConfig.url_spare : playerConfig.url;
+    if (url.empty())
+        url = config::settings().resourceHost + "/download/release/mrinst9.0.exe";
+    if (openId.empty())
+        return url;
+
+    const std::size_t queryAt = url.find('?');
+    const std::string base = url.substr(0, queryAt);
+    std::string query = queryAt == std::string::npos ? std::string() : url.substr(queryAt);
+    const std::size_t slash = base.rfind('/');
+    std::string stem = slash == std::string::npos ? base : base.substr(slash + 1);
+    stem = stem.substr(0, stem.find(".exe"));
+    std::replace(stem.begin(), stem.end(), '_', '-');
+    query += query.empty() ? "?" : "&";
+    query += "n=" + stem + "_mr_" + openId + "_mr.exe";
+    return base + query;
+}

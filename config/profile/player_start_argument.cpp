@@ -1,0 +1,39 @@
+// What the player is told to open when it starts.
+
+#include "app/log/log.h"
+#include "app/model/downloader_model.h"
+#include "config/profile/safe_file_name.h"
+#include "utility/atomic_file.h"
+#include "utility/text_convert.h"
+#include "utility/ufile.h"
+
+namespace {
+
+// The player reads the mini-game's description as UTF-16 (little-endian, no byte-order mark).
+std::string utf16leBytes(const std::string& text) {
+    std::string bytes;
+    for (char16_t unit : utility::utf8ToWide(text)) {
+        bytes.push_back(static_cast<char>(unit & 0xff));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string QVDownloaderModel::makePlayerStartArgument(const std::string& installFolder) const {
+    if (package.rfind("wx", 0) == 0) {
+        const std::string folder = installFolder + "data/";
+        const std::string path = folder + profile::neutralisedFileName(package) + ".txt";
+        if (!utility::ufile::makeDir(folder) ||
+            !utility::writeFileAtomically(path, utf16leBytes(package + "|" + wxGameName + "|" + wxIcon),
+                                          0644))
+            LOGP("write mini-game file failed! %s", path.c_str());
+        return "wxappid=" + package;
+    }
+    if (!gameId.empty())
+        return "downloadgameid=" + gameId + "|package=" + package;
+    if (!package.empty())
+        return "downloadpackage=" + package + "|package=" + package;
+    return {};
+}

@@ -1,0 +1,71 @@
+#include "config/profile/profile_requests.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "app/log/log.h"
+#include "config/profile/safe_file_name.h"
+#include "download/curl_downloader.h"
+#include "utility/http/http_downloader.h"
+#include "utility/ufile.h"
+
+namespace profile {
+namespace {
+
+constexpr int kPostAttempts = 2;
+constexpr auto kPostRetryPause = std::chrono::milliseconds(200);
+// A service that never answers must not hold the configuration thread.
+constexpr long kPostTimeoutMs = 15000;
+// Smaller answers are error pages, not images.
+constexpr std::uint64_t kSmallestCurlImage = 5120;
+
+}  // namespace
+
+bool fetchDocument(const std::string& url, std::string& out) {
+    utility::CHttpDownloader platform;
+    if (platform.download2mem(out, url))
+        return true;
+    out.clear();
+    MRCurlDownloader curl;
+    if (curl.downloadMemory(url, {}, out))
+        return true;
+    out.clear();
+    return false;
+}
+
+bool postWithRetry(const char* tag, const std::string& url, const std::string& body, std::string& out) {
+    MRCurlDownloader curl;
+    for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+        out.clear();
+        const bool posted = curl.postRequest(body, url, {}, out, CurlPostLimits{kPostTimeoutMs, nullptr});
+        LOGT(tag, "ret:%s", out.c_str());
+        if (posted)
+            return true;
+        out.clear();
+        std::this_thread::sleep_for(kPostRetryPause);
+    }
+    return false;
+}
+
+bool downloadImage(const std::string& url, const std::string& path) {
+    utility::CHttpDownloader platform;
+    if (platform.download2file(url, path))
+        return true;
+    MRCurlDownloader curl;
+    std::uint64_t size = 0;
+    if (curl.downloadFile(path, url, {}) && utility::ufile::getFileSize(path, size) &&
+        size > kSmallestCurlImage)
+        return true;
+    utility::ufile::removeFile(path);
+    return false;
+}
+
+std::string profileImagePath(const std::string& openId, const char* suffix) {
+    const std::string folder = utility::ufile::getAppDataDirWithSlash() + "mrdownloader/";
+    if (!utility::ufile::makeDir(folder))
+        LOGP("make dir failed! %s", folder.c_str());
+    return folder + neutralisedFileName(openId) + suffix;
+}
+
+}  // namespace profile

@@ -1,0 +1,55 @@
+// The mini-game lookup: a package named "wx..." is a mini-game opened inside the player.
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/log/log.h"
+#include "app/model/downloader_model.h"
+#include "config/profile/json_reader.h"
+#include "config/profile/profile_requests.h"
+#include "config/settings.h"
+#include "download/curl_downloader.h"
+#include "utility/http/http_downloader.h"
+
+void QVDownloaderModel::_getWXAppidInfo() {
+    rapidjson::StringBuffer body;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(body);
+    writer.StartObject();
+    writer.Key("openId");
+    writer.Int64(profile::leadingInteger(openId));
+    writer.Key("appId");
+    writer.String(package.c_str(), static_cast<rapidjson::SizeType>(package.size()));
+    writer.EndObject();
+    LOGP("report: %s", body.GetString());
+
+    std::string response;
+    profile::postWithRetry("QVDownloaderModel::_getWXAppidInfo",
+                           config::settings().serviceHost + "/mnq/wx-mini-game/info", body.GetString(),
+                           response);
+    rapidjson::Document document;
+    if (profile::parseJson(response, document) && document.IsObject()) {
+        const auto data = document.FindMember("data");
+        if (data != document.MemberEnd() && data->value.IsObject()) {
+            profile::readString(data->value, "icon", wxIcon);
+            profile::readString(data->value, "gameName", wxGameName);
+        }
+    }
+    if (wxIcon.empty() || wxGameName.empty())
+        return;
+
+    const std::string path = profile::profileImagePath(openId, "_icon.png");
+    LOGP("start download png");
+    utility::CHttpDownloader platform;
+    if (!platform.download2file(wxIcon, path)) {
+        LOGP("use curl");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        MRCurlDownloader curl;
+        if (curl.downloadFile(path, wxIcon, {}))
+            LOGP("download sucess");
+    }
+    if (imageCallback)
+        imageCallback("", path, wxGameName);
+}

@@ -1,0 +1,63 @@
+// The configuration thread: the remote player configuration, then the application profile.
+
+#include <cerrno>
+
+#include "app/log/log.h"
+#include "app/model/downloader_model.h"
+#include "config/config_imp.h"
+#include "config/profile/json_reader.h"
+#include "config/remote/remote_config_reader.h"
+#include "config/settings.h"
+#include "download/curl_downloader.h"
+#include "report/reporter.h"
+#include "utility/atomic_file.h"
+#include "utility/http/http_downloader.h"
+#include "utility/ufile.h"
+#include "utility/usystem.h"
+
+void QVDownloaderModel::startGetPlayerUrl() {
+    if (!playerConfig.url.empty())
+        return;
+    configThread.stop(WorkerThread::kInfinite);
+    configThread.start(
+        new MemberFuncRunable<QVDownloaderModel>(this, &QVDownloaderModel::_threadGetPlayerUrl));
+}
+
+void QVDownloaderModel::_threadGetPlayerUrl() {
+    LOGP("start get config");
+    const config::Settings& settings = config::settings();
+    std::string response;
+    if (utility::ufile::exists(settings.overrideFilePath)) {
+        LOGP("read orvelleex from cache");
+        // One byte over the cap, so that a larger file is refused rather than cut.
+        if (!utility::readWholeFile(settings.overrideFilePath, profile::kMaxJsonDocument + 1, response))
+            LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), errno);
+    } else {
+        const std::string url = ConfigImp::instance().getConfigUrl();
+        utility::CHttpDownloader platform;
+        if (!platform.download2mem(response, url)) {
+            LOGP("error 1");
+            response.clear();
+            MRCurlDownloader curl;
+            curl.downloadMemory(url, {}, response);
+        }
+    }
+    LOGP("get config end");
+
+    const remote_config::ReadContext context{ConfigImp::instance().editionType(), utility::usystem::isWin7(),
+                                             settings.downloadHost};
+    if (!remote_config::readPlayerConfig(response, context, playerConfig, mirelo5Config))
+        LOGP("error 2");
+    if (playerConfig.url_spare.empty())
+        playerConfig.url_spare = playerConfig.url;
+    MRReporter::instance().setPlayerVersion(playerConfig.ver);
+    LOGP("version:%s url:%s spareurl:%s", playerConfig.ver.c_str(), playerConfig.url.c_str(),
+         playerConfig.url_spare.c_str());
+
+    if (!appList.empty())
+        return;
+    if (gameFlag.empty())
+        _getPackageByOpenID(appList);
+    else
+        _getAppInfoByGameID(appList);
+}
