@@ -56,5 +56,26 @@ TEST_F(SkinTextsTest, InitSetsLanguageAndKeepsDefaultColours) {
     EXPECT_EQ(resources.colors().colorAt(3), 0xFF36363Du);
 }
 
+// The skin folder overrides archive files, but the text table beside the program is read from the program
+// folder itself; only without it does the skin folder's copy count. colors.ini sits beside the program too.
+TEST(SkinResourcesInitTest, ProgramFolderFilesAndTheSkinFolder) {
+    TempFolder program;
+    const std::string header = "Code\tlanguage_code\tzh_CN\r\nLanguage\tlanguage_name\t简体中文\r\n";
+    program.write("skin/multi_language.tsv", header + "Label\tprompt\tfrom skin folder\r\n");
+    program.write("skin/colors.ini", "[setting]\ntoolbar=FF010203\n");
+    program.write("colors.ini", "[setting]\ntoolbar=FF0A0B0C\n");
+
+    SkinResources fromSkinFolder;
+    fromSkinFolder.init(program.path(), {});
+    EXPECT_EQ(fromSkinFolder.files().skinFolder(), program.path() + "skin/");
+    EXPECT_EQ(fromSkinFolder.resolveText("@prompt"), "from skin folder");
+    EXPECT_EQ(fromSkinFolder.colors().colorAt(3), 0xFF0A0B0Cu);
+
+    program.write("multi_language.tsv", header + "Label\tprompt\tbeside the program\r\n");
+    SkinResources besideProgram;
+    besideProgram.init(program.path(), {});
+    EXPECT_EQ(besideProgram.resolveText("@prompt"), "beside the program");
+}
+
 }  // namespace
 }  // namespace ui::resources
