@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 
 #include "app/log/log.h"
 #include "config/settings.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr std::size_t kWakeCount = 3;
+// A flood of events goes as several requests of this many, so that no request grows without bound.
+constexpr std::size_t kMaxBatchEvents = 1000;
 constexpr int kWakeIntervalMs = 300000;
 constexpr int kStopWaitMs = 5000;
 // The last batch gets this long before a request still running is cancelled; the rest of the stop
@@ -106,8 +109,9 @@ void MRReporter::waitForWake(int timeoutMs) {
 }
 
 void MRReporter::_threadReport() {
+    bool backlog = false;
     for (;;) {
-        if (!stopFlag_) {
+        if (!stopFlag_ && !backlog) {
             LOGP("waitfor event");
             waitForWake(kWakeIntervalMs);
             LOGP("event comming");
@@ -116,7 +120,11 @@ void MRReporter::_threadReport() {
         report::CommonProperties common;
         {
             std::lock_guard lock(mutex_);
-            batch.swap(queue_);
+            const auto taken =
+                queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), kMaxBatchEvents));
+            batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(taken));
+            queue_.erase(queue_.begin(), taken);
+            backlog = !queue_.empty();
             common = common_;
         }
         std::string body =
@@ -126,12 +134,9 @@ void MRReporter::_threadReport() {
         } else {
             send(body, batch.size());
         }
-        if (stopFlag_) {
-            std::lock_guard lock(mutex_);
-            // Events reported while the last batch was on its way go too, unless time is up.
-            if (queue_.empty() || cancel_)
-                break;
-        }
+        // At stop, events reported while the last batch was on its way go too, unless time is up.
+        if (stopFlag_ && (!backlog || cancel_))
+            break;
     }
     {
         std::lock_guard lock(mutex_);

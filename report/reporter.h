@@ -1,7 +1,8 @@
 #pragma once
 // MRReporter: telemetry events from every thread, queued and sent by one worker as signed JSON batches
 // to the collection service. A batch goes when 3 events are queued, when a caller flushes, every
-// 5 minutes and at stop. A batch that fails is logged and dropped; there is no retry.
+// 5 minutes and at stop; more than 1000 queued events go as several batches of at most 1000. A batch
+// that fails is logged and dropped; there is no retry.
 
 #include <atomic>
 #include <condition_variable>

@@ -156,6 +156,19 @@ TEST_F(ReporterTest, FlushSendsALoneEventAndStopWithNothingQueuedSendsNothing) {
     EXPECT_EQ(service->readLines("requests.jsonl").size(), 1u);
 }
 
+TEST_F(ReporterTest, AFloodOfEventsGoesInBoundedBatchesWithNothingLost) {
+    for (int i = 0; i < 2500; ++i)
+        reporter.report("flood");
+    reporter.start("openid", "pcid");
+    reporter.flush();
+    auto batches = waitForBatches(3);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].Size(), 1000u);
+    EXPECT_EQ(batches[1].Size(), 1000u);
+    EXPECT_EQ(batches[2].Size(), 500u);
+    EXPECT_TRUE(service->readLines("collection_rejected.jsonl").empty());
+}
+
 TEST_F(ReporterTest, PropertiesWithAnyTextArriveIntact) {
     const std::vector<std::string> texts = {
         "安装失败：磁盘空间不足",
