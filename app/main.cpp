@@ -12,9 +12,15 @@
 #include "app/log/log.h"
 #include "app/model/downloader_model.h"
 #include "app/model/downloader_version.h"
+#include "config/settings.h"
+#include "report/reporter.h"
+#include "ui/image/qv_image_control.h"
+#include "ui/resources/display_scale.h"
+#include "ui/resources/skin_startup.h"
 #include "utility/ipc/channel_codes.h"
 #include "utility/ipc/window_ipc.h"
 #include "utility/ufile.h"
+#include "utility/window_actions.h"
 
 namespace {
 
@@ -83,6 +89,8 @@ int main(int argc, char** argv) {
     if (haveDataFolder)
         common::setLogFilePath(dataFolder + "downloader.log");
     LOGT("wWinMain", "\r\n\r\n start run");
+    // Hosts and shared constants must be known before the identity and the reporter use them.
+    config::loadSettings();
 
     QVDownloaderModel& model = QVDownloaderModel::instance();
     model.init(commandLine);
@@ -90,9 +98,16 @@ int main(int argc, char** argv) {
          "downloader start. version is : %s *******************************************************",
          kDownloaderVersion);
 
+    ui::resources::initSkinResources();
+    LOGT("wWinMain", "duilibInit2 end");
+    registerQVImageControlFactory();
+    ui::resources::applyDisplayScale(
+        ui::resources::displayScaleForFactor(utility::usystem::getDisplayScale(nullptr)));
+
     if (!model.popupExistPwnd())
         runFirstCopy();
 
+    MRReporter::instance().stop();
     common::flushLog();
     return 0;
 }

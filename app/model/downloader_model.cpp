@@ -10,6 +10,7 @@
 #include "app/model/command_line.h"
 #include "app/model/file_identity.h"
 #include "config/config_imp.h"
+#include "report/reporter.h"
 
 namespace {
 
@@ -67,4 +68,7 @@ void QVDownloaderModel::init(const std::string& commandLine) {
         if (!app.downloadUrl.empty())
             appList.push_back(std::move(app));
     }
+
+    pcid = config::machineId();
+    MRReporter::instance().start(openId, pcid);
 }

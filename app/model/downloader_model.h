@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model/app_info.h"
@@ -38,6 +39,13 @@ class QVDownloaderModel {
     std::string gameFlag;
     // The single-instance lock file, held (flock) for the life of the process; -1 when not held.
     int instanceMutex = -1;
+    // The machine identifier, read or created by init.
+    std::string pcid;
+
+    // --- Skin and language (ui/resources) ---
+
+    // Parses a language bundle (UTF-8 XML) into the bundle table; false when it is not a bundle.
+    bool loadLanguage(std::string_view text);
 
     // --- Remote player configuration (config/remote) ---
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +15,25 @@
 #include "app/model/identity_text.h"
 
 namespace {
+
+// init reads and writes the machine identity and starts the reporter: keep both away from the user's
+// own folders and from any network but a closed loopback port.
+class PrivateHomeEnvironment : public testing::Environment {
+  public:
+    void SetUp() override {
+        char pattern[] = "/tmp/app-tests-XXXXXX";
+        const std::string root = mkdtemp(pattern);
+        ::chmod(root.c_str(), 0700);
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        const std::string settings = root + "/settings.ini";
+        std::ofstream(settings) << "[hosts]\ncollection=http://127.0.0.1:9\n";
+        setenv("MIRELO_SETTINGS", settings.c_str(), 1);
+    }
+};
+const auto* const privateHome = testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment);
 
 struct SplitCase {
     std::string text;
@@ -180,6 +202,7 @@ TEST_F(ModelInitTest, CommandLineWithApkUrlAddsOneApplication) {
     EXPECT_EQ(model.appList[0].name, "Game One");
     EXPECT_EQ(model.appList[0].packageName, "com.a.b");
     EXPECT_TRUE(logged("cmdline is Game One, com.a.b, https://127.0.0.1/g.apk"));
+    EXPECT_GE(model.pcid.size(), 30u);
 }
 
 TEST_F(ModelInitTest, CommandLineWithoutApkUrlOnlyLogs) {

@@ -5,8 +5,12 @@
 namespace ui::resources {
 
 DisplayScale decideDisplayScale(int screenHeight, int dpi) {
+    return displayScaleForFactor(utility::usystem::displayScaleFor(screenHeight, dpi));
+}
+
+DisplayScale displayScaleForFactor(double factor) {
     DisplayScale scale;
-    scale.factor = static_cast<float>(utility::usystem::displayScaleFor(screenHeight, dpi));
+    scale.factor = static_cast<float>(factor);
     if (scale.scaling()) {
         scale.fontOffset = scale.factor >= 2.0f ? 6 : 3;
     }

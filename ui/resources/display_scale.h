@@ -13,4 +13,7 @@ struct DisplayScale {
 // `dpi` is 0 when the system offers no per-monitor value.
 DisplayScale decideDisplayScale(int screenHeight, int dpi);
 
+// The font offset that goes with a factor the platform layer decided (1.0, 1.5 or 2.0).
+DisplayScale displayScaleForFactor(double factor);
+
 }  // namespace ui::resources
