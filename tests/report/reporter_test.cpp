@@ -4,7 +4,6 @@
 #include <rapidjson/document.h>
 
 #include <chrono>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -18,6 +17,21 @@ namespace {
 
 constexpr const char* kSalt = "Rk3vQ8mZp1Lw6Tn0Yc5";
 constexpr long long kMultiplier = 7919;
+
+// "%08X_%04X_%04x_%02X%02X_%02X%02X%02X%02X%02X%02X": upper-case hex but the third group.
+bool isGuidText(const std::string& text) {
+    const std::string shape = "UUUUUUUU_UUUU_llll_UUUU_UUUUUUUUUUUU";
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        if ((shape[i] == '_' && c != '_') || (shape[i] == 'U' && !digit && !(c >= 'A' && c <= 'F')) ||
+            (shape[i] == 'l' && !digit && !(c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
 
 std::vector<std::string> memberNames(const rapidjson::Value& object) {
     std::vector<std::string> names;
@@ -95,12 +109,11 @@ TEST_F(ReporterTest, ThirdEventSendsOneSignedBatchInQueueOrder) {
     ASSERT_TRUE(batch.IsArray());
     ASSERT_EQ(batch.Size(), 3u);
     std::set<std::string> eventIds;
-    const std::regex guidText("[0-9A-F]{8}_[0-9A-F]{4}_[0-9a-f]{4}_[0-9A-F]{4}_[0-9A-F]{12}");
     for (const auto& event : batch.GetArray()) {
         EXPECT_EQ(memberNames(event),
                   (std::vector<std::string>{"appId", "eventId", "eventKey", "timestamp", "properties"}));
         EXPECT_EQ(event["appId"].GetInt(), 1);
-        EXPECT_TRUE(std::regex_match(event["eventId"].GetString(), guidText)) << event["eventId"].GetString();
+        EXPECT_TRUE(isGuidText(event["eventId"].GetString())) << event["eventId"].GetString();
         eventIds.insert(event["eventId"].GetString());
         EXPECT_EQ(event["timestamp"].GetInt64() % 1000, 0);
         EXPECT_STREQ(event["properties"]["openid"].GetString(), "openid-7");
@@ -121,7 +134,9 @@ TEST_F(ReporterTest, ThirdEventSendsOneSignedBatchInQueueOrder) {
     ASSERT_EQ(requests.size(), 1u);
     const auto& headers = requests[0]["headers"];
     EXPECT_EQ(std::string(headers["signature"].GetString()).size(), 8u);
-    EXPECT_TRUE(std::regex_match(headers["timestamp"].GetString(), std::regex("[0-9]{13}")));
+    const std::string timestamp = headers["timestamp"].GetString();
+    EXPECT_EQ(timestamp.size(), 13u);
+    EXPECT_EQ(timestamp.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_STREQ(headers["Content-Type"].GetString(), "application/json;charset=UTF-8");
 }
 
