@@ -1,0 +1,92 @@
+#include "report/upload/log_upload.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "app/log/log.h"
+#include "report/upload/log_archive.h"
+#include "report/upload/oss_upload_helper.h"
+#include "report/upload/packed_log.h"
+#include "utility/ufile.h"
+
+namespace report {
+namespace {
+
+constexpr const char* kTag = "uploadLogFile";
+
+// A fresh folder of this run under "log_copy/" (ending with "/"); empty when none can be made. Another
+// run may remove an empty "log_copy/" between the two steps, hence the retries.
+std::string makeRunFolder(const std::string& workRoot) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        utility::ufile::makeDir(workRoot);
+        std::string pattern = workRoot + "run-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            return pattern + "/";
+    }
+    return {};
+}
+
+void removeRunFolder(const std::string& workRoot, const std::string& runFolder) {
+    utility::ufile::removeDir(runFolder);
+    // Fails, as it should, while another run still works there.
+    rmdir(workRoot.c_str());
+}
+
+std::string localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return packedLogName(local);
+}
+
+// Returns the stored object's name, empty when the logs could not be packed or uploaded.
+std::string packAndUpload(const std::string& pcid) {
+    LOGT(kTag, "start upload file");
+    const std::string appData = utility::ufile::getAppDataDirWithSlash();
+    const std::string workRoot = appData.empty() ? std::string() : appData + "downloader/log_copy/";
+    const std::string runFolder = workRoot.empty() ? std::string() : makeRunFolder(workRoot);
+    const std::string packedPath = runFolder + localTimeNow();
+    if (runFolder.empty()) {
+        LOGT(kTag, "cant open file %s", packedPath.c_str());
+        return {};
+    }
+
+    std::string objectName;
+    if (writePackedLog(packedPath, existingLogSources(appData))) {
+        const std::string archivePath = packedPath + ".zip";
+        if (!zipSingleFile(packedPath, archivePath))
+            LOGT(kTag, "zip file failed");
+        LOGT(kTag, "start upload file 2");
+        if (!MROSSUploadHelper::uploadFile(archivePath, "zip", "application/zip", pcid, 1, objectName))
+            objectName.clear();
+    }
+    removeRunFolder(workRoot, runFolder);
+    return objectName;
+}
+
+void run(const UploadCompletion& completion, const std::string& pcid) {
+    const std::string objectName = packAndUpload(pcid);
+    if (completion)
+        completion(!objectName.empty(), objectName);
+}
+
+}  // namespace
+
+void uploadLogFile(bool asynchronous, UploadCompletion completion, const std::string& pcid) {
+    if (asynchronous) {
+        try {
+            std::thread(run, completion, pcid).detach();
+            return;
+        } catch (const std::system_error& error) {
+            // Without a thread the upload still happens, only later for this caller.
+            LOGT(kTag, "no thread for the upload: %s", error.what());
+        }
+    }
+    run(completion, pcid);
+}
+
+}  // namespace report

@@ -1,0 +1,86 @@
+#include "report/upload/oss_upload_helper.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <strings.h>
+
+#include "app/log/log.h"
+#include "config/settings.h"
+#include "download/curl_downloader.h"
+
+namespace {
+
+std::string requestBody(const std::string& documentType, const std::string& contentType,
+                        const std::string& mac, int type) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("documentType");
+    writer.String(documentType.c_str(), documentType.size());
+    writer.Key("contentType");
+    writer.String(contentType.c_str(), contentType.size());
+    writer.Key("mac");
+    writer.String(mac.c_str(), mac.size());
+    writer.Key("type");
+    writer.Int(type);
+    writer.EndObject();
+    return buffer.GetString();
+}
+
+std::string stringMember(const rapidjson::Value& object, const char* name) {
+    if (!object.IsObject() || !object.HasMember(name) || !object[name].IsString())
+        return {};
+    return std::string(object[name].GetString(), object[name].GetStringLength());
+}
+
+bool isHttpUrl(const std::string& url) {
+    return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+}  // namespace
+
+bool MROSSUploadHelper::uploadFile(const std::string& filePath, const std::string& documentType,
+                                   const std::string& contentType, const std::string& mac, int type,
+                                   std::string& objectName) {
+    MRCurlDownloader client;
+    std::string response;
+    const bool posted =
+        client.postRequest(requestBody(documentType, contentType, mac, type),
+                           config::settings().apiHost + "/mnq/oss/mnq/error-log-temporary-upload-url", {},
+                           response, {kUrlRequestTimeoutMs, nullptr});
+    LOGP("sucess %d", posted ? 1 : 0);
+    if (!posted)
+        return false;
+
+    rapidjson::Document document;
+    document.Parse(response.c_str(), response.size());
+    if (document.HasParseError() || !document.IsObject()) {
+        LOGP("data is not json");
+        return false;
+    }
+    const int code = document.HasMember("code") && document["code"].IsInt() ? document["code"].GetInt() : 0;
+    if (code != 200) {
+        LOGP("error code %d msg %s", code, stringMember(document, "msg").c_str());
+        return false;
+    }
+    const rapidjson::Value* data = document.HasMember("data") ? &document["data"] : nullptr;
+    const std::string url = data ? stringMember(*data, "url") : std::string();
+    const std::string name = data ? stringMember(*data, "objectName") : std::string();
+    if (url.empty() || name.empty()) {
+        LOGP("uploadUrl or downloadUrl is empty");
+        return false;
+    }
+    // The URL comes from the service; only a web upload may follow from it.
+    if (!isHttpUrl(url)) {
+        LOGP("upload url is not http or https");
+        return false;
+    }
+    const bool uploaded = client.uploadFile(filePath, url, contentType);
+    LOGP("upload end %d", uploaded ? 1 : 0);
+    if (!uploaded)
+        return false;
+    objectName = name;
+    return true;
+}
