@@ -82,7 +82,7 @@ void uploadLogFile(bool asynchronous, UploadCompletion completion, const std::st
             std::thread(run, completion, pcid).detach();
             return;
         } catch (const std::system_error& error) {
-            // Without a thread the upload still happens, only later for this caller.
+            // Without a thread the upload runs here rather than the report being lost.
             LOGT(kTag, "no thread for the upload: %s", error.what());
         }
     }

@@ -1,5 +1,7 @@
 #include "report/upload/failure_reports.h"
 
+#include <fstream>
+
 #include "tests/upload/upload_fixture.h"
 
 namespace {
@@ -41,6 +43,13 @@ TEST_F(UploadTest, FailedUploadsReportTheFailureWithoutObjectName) {
         EXPECT_TRUE(log.has("MROSSUploadHelper::uploadFile", c.logLine));
         EXPECT_TRUE(workFolderIsClean());
     }
+
+    // No work folder can be made: nothing is uploaded, the failure is still reported.
+    ASSERT_TRUE(service().clearFaults());
+    std::ofstream(appData() / "downloader" / "log_copy") << "a file in the way";
+    report::reportInstallFailWithLogs("no_path", true, kPcid);
+    EXPECT_EQ(waitForFailUrl("downloader_install_fail", "no_path"), std::optional<std::string>(""));
+    EXPECT_TRUE(log.contains("cant open file"));
 }
 
 TEST_F(UploadTest, EachReportCarriesTheStoredObjectName) {
