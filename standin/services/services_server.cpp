@@ -34,18 +34,28 @@ ServicesServer::ServicesServer(const std::filesystem::path& dataFolder) : contex
 }
 
 int ServicesServer::bind(const std::string& host, int port) {
-    if (port == 0)
-        return server_.bind_to_any_port(host);
-    return server_.bind_to_port(host, port) ? port : -1;
+    host_ = host;
+    port_ = port == 0 ? server_.bind_to_any_port(host) : (server_.bind_to_port(host, port) ? port : -1);
+    return port_;
 }
 
 bool ServicesServer::run() {
-    return server_.listen_after_bind();
+    bool served = server_.listen_after_bind();
+    finished_ = true;
+    return served;
 }
 
 void ServicesServer::stop() {
     context_.faults.releaseHangs();
-    server_.stop();
+    // A stop that comes before the server listens does nothing, and closing the listening socket
+    // does not always wake a thread blocked in accept(): repeat, and knock, until run() ends.
+    while (!finished_) {
+        server_.stop();
+        httplib::Client knock(host_, port_);
+        knock.set_connection_timeout(0, 100000);
+        knock.Head("/");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace standin

@@ -20,12 +20,16 @@ class ServicesServer {
     int bind(const std::string& host, int port);
     // Serves until stop(); false when it could not serve.
     bool run();
-    // Any thread: ends hung requests, then stops serving.
+    // Any thread, also before run() started: ends hung requests, then stops serving and waits until
+    // run() has returned.
     void stop();
 
   private:
     ServiceContext context_;
     httplib::Server server_;
+    std::atomic<bool> finished_{false};
+    std::string host_;
+    int port_ = -1;
 };
 
 }  // namespace standin

@@ -166,6 +166,7 @@ TEST_F(ReporterTest, FlushSendsALoneEventAndStopWithNothingQueuedSendsNothing) {
     auto batches = waitForBatches(1);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].Size(), 1u);
+    waitForLog(log, "report ret:", 1);
     reporter.stop();
     EXPECT_TRUE(log.has("MRReporter::_threadReport", "no body"));
     EXPECT_EQ(service->readLines("requests.jsonl").size(), 1u);
@@ -194,7 +195,7 @@ TEST_F(ReporterTest, PropertiesWithAnyTextArriveIntact) {
         "</script><b>&amp;",
     };
     reporter.start("开放标识", "pcid");
-    reporter.report("unicode", [&](rapidjson::Value& properties, auto& allocator) {
+    reporter.report("unicode", [texts](rapidjson::Value& properties, auto& allocator) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             rapidjson::Value name(("text" + std::to_string(i)).c_str(), allocator);
             properties.AddMember(name, rapidjson::Value(texts[i].data(), texts[i].size(), allocator),
