@@ -6,6 +6,7 @@
 
 #include "app/log/log.h"
 #include "ui/kit/bitmap_pixels.h"
+#include "ui/kit/png_surface.h"
 
 namespace ui::kit {
 namespace {
@@ -85,6 +86,13 @@ Bitmap Bitmap::fromRgbRows(int width, int height, int stride, bool hasAlpha, con
 Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     if (bytes.empty())
         return {};
+    bool unscaled = std::fabs(scale - 1.0) <= 1e-6;
+    // PNG at its own size (every skin image at scale 1.0) skips gdk-pixbuf and its copy; resampling
+    // stays with gdk-pixbuf.
+    if (unscaled && isPng(bytes.data(), bytes.size())) {
+        cairo_surface_t* surface = decodePngSurface(bytes.data(), bytes.size(), kMaxSide);
+        return surface ? Bitmap(std::make_shared<Pixels>(surface)) : Bitmap();
+    }
     PixbufPtr pixbuf = decodePixbuf(bytes);
     if (!pixbuf)
         return {};
@@ -94,7 +102,7 @@ Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
         LOGP("image too large: %d x %d", w, h);
         return {};
     }
-    if (std::fabs(scale - 1.0) > 1e-6) {
+    if (!unscaled) {
         int sw = std::max(1, static_cast<int>(w * scale));
         int sh = std::max(1, static_cast<int>(h * scale));
         pixbuf.reset(gdk_pixbuf_scale_simple(pixbuf.get(), sw, sh, GDK_INTERP_BILINEAR));
