@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -74,19 +77,53 @@ void run(const UploadCompletion& completion, const std::string& pcid) {
         completion(!objectName.empty(), objectName);
 }
 
+struct RunningUploads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+// Never destroyed: a run cut off at exit may still end after the static destructors.
+RunningUploads& runningUploads() {
+    static auto* uploads = new RunningUploads;
+    return *uploads;
+}
+
+void countRun(int change) {
+    RunningUploads& uploads = runningUploads();
+    std::lock_guard lock(uploads.mutex);
+    uploads.count += change;
+    if (uploads.count == 0)
+        uploads.ended.notify_all();
+}
+
+void runCounted(const UploadCompletion& completion, const std::string& pcid) {
+    run(completion, pcid);
+    countRun(-1);
+}
+
 }  // namespace
 
 void uploadLogFile(bool asynchronous, UploadCompletion completion, const std::string& pcid) {
     if (asynchronous) {
+        countRun(+1);
         try {
-            std::thread(run, completion, pcid).detach();
+            std::thread(runCounted, completion, pcid).detach();
             return;
         } catch (const std::system_error& error) {
+            countRun(-1);
             // Without a thread the upload runs here rather than the report being lost.
             LOGT(kTag, "no thread for the upload: %s", error.what());
         }
     }
     run(completion, pcid);
+}
+
+bool waitForLogUploads(int timeoutMs) {
+    RunningUploads& uploads = runningUploads();
+    std::unique_lock lock(uploads.mutex);
+    return uploads.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return uploads.count == 0; });
 }
 
 }  // namespace report

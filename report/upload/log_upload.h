@@ -4,8 +4,8 @@
 //
 // Each run works in its own folder under the data folder's "log_copy/", removed before the completion
 // call, so runs at the same time never touch each other's files. An asynchronous run is a detached
-// thread that holds no lock of ours between its steps; one still uploading when the process ends is
-// simply cut off.
+// thread that holds no lock of ours while it works; shutdown gives the running ones a bounded wait
+// (waitForLogUploads), and one still uploading after that is cut off when the process ends.
 
 #include <functional>
 #include <string>
@@ -18,5 +18,9 @@ using UploadCompletion = std::function<void(bool success, const std::string& obj
 // `pcid` is the machine identifier sent as "mac". Asynchronous: returns at once and completes on a new
 // thread; otherwise completes before returning.
 void uploadLogFile(bool asynchronous, UploadCompletion completion, const std::string& pcid);
+
+// Shutdown, before the reporter stops, so that the reports of the runs that end in time still go:
+// waits up to `timeoutMs` for the asynchronous runs; true when none is left.
+bool waitForLogUploads(int timeoutMs);
 
 }  // namespace report

@@ -37,6 +37,7 @@ class ServiceEnvironment : public ::testing::Environment {
         MRReporter::instance().start("openid-upload-test", kPcid);
     }
     void TearDown() override {
+        EXPECT_TRUE(report::waitForLogUploads(30000));
         MRReporter::instance().stop();
         service_.reset();
     }
