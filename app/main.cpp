@@ -14,6 +14,7 @@
 #include "app/model/downloader_version.h"
 #include "config/settings.h"
 #include "report/reporter.h"
+#include "report/upload/log_upload.h"
 #include "ui/image/qv_image_control.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     if (!model.popupExistPwnd())
         runFirstCopy();
 
+    // A log upload still running reports its event when it ends: give it a moment before the reporter stops.
+    report::waitForLogUploads(1000);
     MRReporter::instance().stop();
     common::flushLog();
     return 0;

@@ -177,6 +177,7 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::writeToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+    download::endStalledTransfer(handle);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -225,6 +226,8 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, &download::readFromFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    download::endStalledTransfer(handle);
     CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         LOGP("request error %s", curl_easy_strerror(result));

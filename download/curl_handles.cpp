@@ -27,4 +27,10 @@ void restrictToHttp(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
+void endStalledTransfer(CURL* handle) {
+    constexpr long kStallSeconds = 30;
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+}
+
 }  // namespace download

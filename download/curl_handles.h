@@ -29,4 +29,8 @@ bool appendHeader(CurlHeaderList& list, const std::string& line);
 // send it to file://, ftp:// or any other scheme libcurl speaks.
 void restrictToHttp(CURL* handle);
 
+// Ends a file transfer that has moved no byte for a while, so a peer that accepts the connection and
+// then goes silent cannot hold the calling worker for ever.
+void endStalledTransfer(CURL* handle);
+
 }  // namespace download
