@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +11,7 @@
 #include "app/model/downloader_model.h"
 #include "app/model/file_identity.h"
 #include "app/model/identity_text.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
@@ -21,17 +20,14 @@ namespace {
 class PrivateHomeEnvironment : public testing::Environment {
   public:
     void SetUp() override {
-        char pattern[] = "/tmp/app-tests-XXXXXX";
-        const std::string root = mkdtemp(pattern);
-        ::chmod(root.c_str(), 0700);
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        const std::string settings = root + "/settings.ini";
-        std::ofstream(settings) << "[hosts]\ncollection=http://127.0.0.1:9\n";
-        setenv("MIRELO_SETTINGS", settings.c_str(), 1);
+        home_.emplace();
+        setenv("MIRELO_SETTINGS",
+               home_->write("settings.ini", "[hosts]\ncollection=http://127.0.0.1:9\n").c_str(), 1);
     }
+    void TearDown() override { home_.reset(); }
+
+  private:
+    std::optional<test_support::PrivateHome> home_;
 };
 const auto* const privateHome = testing::AddGlobalTestEnvironment(new PrivateHomeEnvironment);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/config/test_env.h"
+#include "standin/services/harness/log_capture.h"
 #include "utility/base64.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(AESUtils, RejectsBadPaddingWithItsMessage) {
         {"1a0fdd312131ad89824e3441d2291727", "bad padding"},       // ends 03 02
     };
     for (const Case& c : cases) {
-        config_test::LogCapture log;
+        standin::LogCapture log;
         const std::string cipher = fromHex(c.cipherHex);
         std::string plain;
         EXPECT_EQ(aes.aes_decrypt(cipher.data(), cipher.size(), plain), -1) << c.cipherHex;
@@ -98,7 +98,7 @@ TEST(AESUtils, NullInputAndUnusableKey) {
     EXPECT_EQ(out, "kept");
 
     const AESUtils tooLong("an overlong key text", "3807215946102857");
-    config_test::LogCapture log;
+    standin::LogCapture log;
     EXPECT_EQ(tooLong.aes_encrypt("x", 1, out), 0);
     EXPECT_TRUE(log.lines().empty());
     const std::string block(16, 'a');

@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "config/settings.h"
-#include "tests/config/test_env.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
-using config_test::TempHome;
+using test_support::PrivateHome;
 
 TEST(Edition, TokensMatchWithoutRegardToCase) {
     EXPECT_EQ(editionFromToken("MIRELO5(64)"), kMirelo5x64);
@@ -26,14 +26,13 @@ TEST(Edition, TokensMatchWithoutRegardToCase) {
 class ConfigImpTest : public testing::Test {
   protected:
     void SetUp() override {
-        config::loadSettings(
-            home_.writeFile("settings.ini",
-                            "[hosts]\nresource=http://127.0.0.1:1\ndownload=http://127.0.0.1:2\n"
-                            "api=http://127.0.0.1:3\nhomepage=http://127.0.0.1:4\n"));
+        config::loadSettings(home_.write("settings.ini",
+                                         "[hosts]\nresource=http://127.0.0.1:1\ndownload=http://127.0.0.1:2\n"
+                                         "api=http://127.0.0.1:3\nhomepage=http://127.0.0.1:4\n"));
     }
     void TearDown() override { config::loadSettings(); }
 
-    TempHome home_;
+    PrivateHome home_;
     ConfigImp config_;
 };
 

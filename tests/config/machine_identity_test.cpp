@@ -8,14 +8,15 @@
 #include "config/config_imp.h"
 #include "config/machine_identity.h"
 #include "config/settings.h"
-#include "tests/config/test_env.h"
+#include "standin/services/harness/log_capture.h"
+#include "tests/support/private_home.h"
 #include "utility/base64.h"
 #include "utility/reg_key.h"
 
 namespace {
 
-using config_test::LogCapture;
-using config_test::TempHome;
+using standin::LogCapture;
+using test_support::PrivateHome;
 
 const char kIdentityKey[] = "Software\\mr\\vurezeda";
 
@@ -76,8 +77,8 @@ TEST(MachineIdentity, SealedTextKeepsOnlyWhatPassesTheCheck) {
 }
 
 TEST(MachineIdentity, ShortSealedTextIsRejectedWhateverThePositions) {
-    TempHome home;
-    config::loadSettings(home.writeFile("settings.ini", "[identity]\ncheckPositions=27,28,29\n"));
+    PrivateHome home;
+    config::loadSettings(home.write("settings.ini", "[identity]\ncheckPositions=27,28,29\n"));
     const std::string plain(31, 'z');
     std::string cipher;
     ASSERT_EQ(AESUtils().aes_encrypt(plain.data(), plain.size(), cipher), 1);
@@ -120,10 +121,10 @@ class PcidTest : public testing::Test {
         std::string bytes;
         for (char c : text)
             bytes += {c, '\0'};
-        home_.writeFile("data/zanquist_orvelle.data", bytes);
+        home_.write("data/zanquist_orvelle.data", bytes);
     }
 
-    TempHome home_;
+    PrivateHome home_;
 };
 
 TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
@@ -176,7 +177,7 @@ TEST_F(PcidTest, SourcesAreTriedInOrder) {
     IdentitySources sources = none();
     sources.adapters = [] { return std::vector<HardwareAddress>{address(0x0A)}; };
     for (const std::string& bytes : {std::string(30, 'a'), std::string(100, '\xFF'), std::string(64, '\0')}) {
-        home_.writeFile("data/zanquist_orvelle.data", bytes);
+        home_.write("data/zanquist_orvelle.data", bytes);
         EXPECT_EQ(ConfigImp(sources).getPCIDOld(), "72b12b091d9d9be451b44c48f012319d");
     }
     // No adapters: the GUID; no GUID either: 32 digits.

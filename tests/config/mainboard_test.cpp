@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/config/test_env.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
 TEST(Mainboard, ReadsProductAndMakerLikeTheQuery) {
-    config_test::TempHome home;
+    test_support::PrivateHome home;
     const std::string dmi = home.root() + "/dmi";
-    home.writeFile("dmi/board_name", "B550 AORUS ELITE\n");
-    home.writeFile("dmi/board_vendor", std::string(200, 'v') + "\n");
+    home.write("dmi/board_name", "B550 AORUS ELITE\n");
+    home.write("dmi/board_vendor", std::string(200, 'v') + "\n");
 
     std::vector<std::string> values;
     EXPECT_EQ(queryBaseBoard(kBoardProductQuery, values, 1, dmi), 1);
@@ -19,19 +19,19 @@ TEST(Mainboard, ReadsProductAndMakerLikeTheQuery) {
     EXPECT_EQ(values[0], "B550 AORUS ELITE");
     EXPECT_EQ(values[1], std::string(127, 'v'));
 
-    home.writeFile("dmi/board_name", "\n");
+    home.write("dmi/board_name", "\n");
     EXPECT_EQ(queryBaseBoard(kBoardProductQuery, values, 1, dmi), 0);
     EXPECT_EQ(values.size(), 2u);
 }
 
 TEST(Mainboard, ReturnCodesForEachFailure) {
-    config_test::TempHome home;
+    test_support::PrivateHome home;
     const std::string dmi = home.root() + "/dmi";
     std::vector<std::string> values;
     EXPECT_EQ(queryBaseBoard(11, values, 1, dmi), -1);
     EXPECT_EQ(queryBaseBoard(-1, values, 1, dmi), -1);
     EXPECT_EQ(queryBaseBoard(kBoardProductQuery, values, 1, dmi), -2);
-    home.writeFile("dmi/board_vendor", "Maker\n");
+    home.write("dmi/board_vendor", "Maker\n");
     EXPECT_EQ(queryBaseBoard(kBoardProductQuery, values, 1, dmi), -3);
     EXPECT_EQ(queryBaseBoard(0, values, 1, dmi), -3);
     EXPECT_TRUE(values.empty());

@@ -4,19 +4,20 @@
 
 #include <cstdlib>
 
-#include "tests/config/test_env.h"
+#include "standin/services/harness/log_capture.h"
+#include "tests/support/private_home.h"
 
 namespace {
 
-using config_test::LogCapture;
-using config_test::TempHome;
+using standin::LogCapture;
+using test_support::PrivateHome;
 
 class SettingsTest : public testing::Test {
   protected:
     // Back to the defaults for the next test (no file beside the test program).
     void TearDown() override { config::loadSettings(); }
 
-    TempHome home_;
+    PrivateHome home_;
 };
 
 TEST_F(SettingsTest, DefaultsHoldTheFixedValues) {
@@ -39,28 +40,28 @@ TEST_F(SettingsTest, DefaultsHoldTheFixedValues) {
 
 TEST_F(SettingsTest, GoodFileReplacesEveryValue) {
     LogCapture log;
-    const std::string path = home_.writeFile("etc/settings.ini",
-                                             "; stand-in services\n"
-                                             "[hosts]\n"
-                                             "resource = http://127.0.0.1:8080/\n"
-                                             "download=http://127.0.0.1:8081\n"
-                                             "API=https://[::1]:8443\n"
-                                             "service=http://localhost:9\n"
-                                             "collection=http://127.0.0.1:7\n"
-                                             "homepage=http://127.0.0.1:6\n"
-                                             "[urls]\n"
-                                             "help=https://help.test/install?from=downloader\n"
-                                             "customerService=http://127.0.0.1:6/chat\n"
-                                             "[files]\n"
-                                             "override=/tmp/orvelleex\n"
-                                             "trustAnchors=publisher.pem: /keys/second.pem\n"
-                                             "[telemetry]\n"
-                                             "salt=abcdefghij0123456789\n"
-                                             "multiplier=3\n"
-                                             "[identity]\n"
-                                             "cipherKey=shortkey\n"
-                                             "cipherIv=0000111122223333\n"
-                                             "checkPositions=0, 1,29\n");
+    const std::string path = home_.write("etc/settings.ini",
+                                         "; stand-in services\n"
+                                         "[hosts]\n"
+                                         "resource = http://127.0.0.1:8080/\n"
+                                         "download=http://127.0.0.1:8081\n"
+                                         "API=https://[::1]:8443\n"
+                                         "service=http://localhost:9\n"
+                                         "collection=http://127.0.0.1:7\n"
+                                         "homepage=http://127.0.0.1:6\n"
+                                         "[urls]\n"
+                                         "help=https://help.test/install?from=downloader\n"
+                                         "customerService=http://127.0.0.1:6/chat\n"
+                                         "[files]\n"
+                                         "override=/tmp/orvelleex\n"
+                                         "trustAnchors=publisher.pem: /keys/second.pem\n"
+                                         "[telemetry]\n"
+                                         "salt=abcdefghij0123456789\n"
+                                         "multiplier=3\n"
+                                         "[identity]\n"
+                                         "cipherKey=shortkey\n"
+                                         "cipherIv=0000111122223333\n"
+                                         "checkPositions=0, 1,29\n");
     config::loadSettings(path);
     const config::Settings& s = config::settings();
     EXPECT_EQ(s.resourceHost, "http://127.0.0.1:8080");
@@ -84,16 +85,16 @@ TEST_F(SettingsTest, GoodFileReplacesEveryValue) {
 
 TEST_F(SettingsTest, UnknownKeysAndMalformedLinesAreLoggedAndSkipped) {
     LogCapture log;
-    const std::string path = home_.writeFile("settings.ini",
-                                             "orphan=1\n"
-                                             "[hosts]\n"
-                                             "resource=http://127.0.0.1:1\n"
-                                             "just some words\n"
-                                             "=no key\n"
-                                             "colour=blue\n"
-                                             "[extra]\n"
-                                             "resource=http://127.0.0.1:2\n"
-                                             "download=http://127.0.0.1:3\n");
+    const std::string path = home_.write("settings.ini",
+                                         "orphan=1\n"
+                                         "[hosts]\n"
+                                         "resource=http://127.0.0.1:1\n"
+                                         "just some words\n"
+                                         "=no key\n"
+                                         "colour=blue\n"
+                                         "[extra]\n"
+                                         "resource=http://127.0.0.1:2\n"
+                                         "download=http://127.0.0.1:3\n");
     config::loadSettings(path);
     EXPECT_EQ(config::settings().resourceHost, "http://127.0.0.1:1");
     EXPECT_EQ(config::settings().downloadHost, "https://dl.mirelo.example");
@@ -114,27 +115,27 @@ TEST_F(SettingsTest, HostsThatAreNotHttpUrlsAreRefused) {
     };
     for (const char* host : refused) {
         LogCapture log;
-        config::loadSettings(home_.writeFile("bad.ini", std::string("[hosts]\nresource=") + host + "\n"));
+        config::loadSettings(home_.write("bad.ini", std::string("[hosts]\nresource=") + host + "\n"));
         EXPECT_EQ(config::settings().resourceHost, "https://res.mirelo.example") << host;
         EXPECT_TRUE(log.contains("bad value of setting [hosts] resource")) << host;
     }
     config::loadSettings(
-        home_.writeFile("url.ini", "[urls]\nhelp=file:///etc/passwd\ncustomerService=http://x.test/a b\n"));
+        home_.write("url.ini", "[urls]\nhelp=file:///etc/passwd\ncustomerService=http://x.test/a b\n"));
     EXPECT_EQ(config::settings().helpUrl, "https://help.mirelo.example/install-error.html");
     EXPECT_EQ(config::settings().customerServiceUrl, "https://chat.mirelo.example/");
 }
 
 TEST_F(SettingsTest, IdentityAndTelemetryValuesOutOfRangeKeepTheDefaults) {
     LogCapture log;
-    config::loadSettings(home_.writeFile("bad.ini",
-                                         "[identity]\n"
-                                         "cipherKey=seventeen chars!!\n"
-                                         "cipherIv=12345678901234ab\n"
-                                         "checkPositions=1,2,30\n"
-                                         "[telemetry]\n"
-                                         "multiplier=-4\n"
-                                         "[files]\n"
-                                         "override=relative/orvelleex\n"));
+    config::loadSettings(home_.write("bad.ini",
+                                     "[identity]\n"
+                                     "cipherKey=seventeen chars!!\n"
+                                     "cipherIv=12345678901234ab\n"
+                                     "checkPositions=1,2,30\n"
+                                     "[telemetry]\n"
+                                     "multiplier=-4\n"
+                                     "[files]\n"
+                                     "override=relative/orvelleex\n"));
     const config::Settings& s = config::settings();
     EXPECT_EQ(s.cipherKey, std::string("korvamu19740825\0", 16));
     EXPECT_EQ(s.cipherIv, "3807215946102857");
@@ -149,11 +150,11 @@ TEST_F(SettingsTest, IdentityAndTelemetryValuesOutOfRangeKeepTheDefaults) {
 
 TEST_F(SettingsTest, EnvironmentNamesTheFileWhenNoPathIsGiven) {
     LogCapture log;
-    setenv("MIRELO_SETTINGS", home_.writeFile("env.ini", "[hosts]\napi=http://127.0.0.1:4242\n").c_str(), 1);
+    setenv("MIRELO_SETTINGS", home_.write("env.ini", "[hosts]\napi=http://127.0.0.1:4242\n").c_str(), 1);
     config::loadSettings();
     EXPECT_EQ(config::settings().apiHost, "http://127.0.0.1:4242");
 
-    config::loadSettings(home_.writeFile("explicit.ini", "[hosts]\napi=http://127.0.0.1:5151\n"));
+    config::loadSettings(home_.write("explicit.ini", "[hosts]\napi=http://127.0.0.1:5151\n"));
     EXPECT_EQ(config::settings().apiHost, "http://127.0.0.1:5151");
 
     setenv("MIRELO_SETTINGS", (home_.root() + "/missing.ini").c_str(), 1);

@@ -8,14 +8,14 @@
 #include <future>
 #include <iterator>
 
-#include "tests/http/log_capture.h"
+#include "standin/services/harness/log_capture.h"
 #include "tests/http/loopback_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using mirelo::test::LogCapture;
 using mirelo::test::LoopbackServer;
+using standin::LogCapture;
 using utility::CHttpDownloader;
 using Connection = LoopbackServer::Connection;
 
@@ -145,7 +145,7 @@ TEST_F(HttpDownloaderTest, ErrorStatusNeitherCreatesNorTruncatesTheFile) {
     EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "kept"));
     EXPECT_FALSE(fs::exists(dir_ / "new"));
     EXPECT_EQ(readFile(dir_ / "kept"), "earlier bytes");
-    EXPECT_TRUE(log.contains("utility::CHttpDownload2FileSink::onHttpRecvHeader|onHttpErro status = 404"));
+    EXPECT_TRUE(log.has("utility::CHttpDownload2FileSink::onHttpRecvHeader", "onHttpErro status = 404"));
 }
 
 TEST_F(HttpDownloaderTest, FailuresAreLoggedWithTheirStepAndDetail) {
@@ -157,12 +157,11 @@ TEST_F(HttpDownloaderTest, FailuresAreLoggedWithTheirStepAndDetail) {
     ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
     EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), unwritable));
     EXPECT_FALSE(downloader.download2file("ftp://127.0.0.1/pkg", dir_ / "pkg"));
-    EXPECT_TRUE(log.contains("utility::CHttpClient::sendRequest|total 5"));
-    EXPECT_TRUE(
-        log.contains("utility::CHttpDownload2FileSink::onHttpRecvHeader|create file error; filename " +
-                     unwritable + " lasterror:2"));
-    EXPECT_TRUE(log.contains("utility::CHttpDownload2FileSink::onHttpError|onHttpErro 1, " +
-                             std::to_string(G_URI_ERROR_BAD_SCHEME)));
+    EXPECT_TRUE(log.has("utility::CHttpClient::sendRequest", "total 5"));
+    EXPECT_TRUE(log.has("utility::CHttpDownload2FileSink::onHttpRecvHeader",
+                        "create file error; filename " + unwritable + " lasterror:2"));
+    EXPECT_TRUE(log.has("utility::CHttpDownload2FileSink::onHttpError",
+                        "onHttpErro 1, " + std::to_string(G_URI_ERROR_BAD_SCHEME)));
 }
 
 TEST_F(HttpDownloaderTest, RefusedProgressStopsTheDownloadAndKeepsThePart) {
@@ -221,8 +220,9 @@ TEST_F(HttpDownloaderTest, CancelEndsABlockedReadAndTheNextDownloadRuns) {
     downloader.cancel();
     EXPECT_FALSE(download.get());
     EXPECT_EQ(readFile(dir_ / "part"), "first");
-    EXPECT_TRUE(log.contains("utility::CHttpClient::readBody|read failed! error = " +
-                             std::to_string(G_IO_ERROR_CANCELLED) + " (Operation was cancelled)."));
+    EXPECT_TRUE(log.has(
+        "utility::CHttpClient::readBody",
+        "read failed! error = " + std::to_string(G_IO_ERROR_CANCELLED) + " (Operation was cancelled)."));
 
     ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
     EXPECT_EQ(readFile(dir_ / "pkg"), "hello");

@@ -99,11 +99,7 @@ TEST_F(QVImageControlTest, AFileThatDoesNotDecodeSwitchesImageModeOffAndIsLogged
     icon->_setBkImage(file("broken.png"));
     EXPECT_FALSE(icon->imageMode());
     EXPECT_FALSE(icon->hasSourceImage());
-    bool logged = false;
-    for (const auto& line : kit_test::SkinFolder::logLines()) {
-        logged |= line == "QVImageControl::_setBkImage: Ximage load png error!  " + file("broken.png");
-    }
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(skin.log.has("QVImageControl::_setBkImage", "Ximage load png error!  " + file("broken.png")));
     EXPECT_EQ(renderWindow(window).pixelAt(48, 48), 0u);
     icon->setImageMode(true);
     icon->_setBkImage(file("missing.png"));

@@ -10,14 +10,6 @@ using namespace ui::kit;
 
 namespace {
 
-bool logged(const std::string& part) {
-    for (const auto& line : kit_test::SkinFolder::logLines()) {
-        if (line.find(part) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 class LayoutTest : public ::testing::Test {
   protected:
     Window& load(const std::string& xml) {
@@ -179,9 +171,9 @@ TEST_F(LayoutTest, UnknownClassesAndAttributesAreLoggedAndSkipped) {
     EXPECT_EQ(window.findControl("lower"), nullptr) << "class names are case-sensitive";
     ASSERT_NE(window.findControl("l"), nullptr);
     EXPECT_EQ(window.findControl("l")->fixedSize().height, 10);
-    EXPECT_TRUE(logged("unknown control class <Gadget>"));
-    EXPECT_TRUE(logged("unknown attribute sparkle"));
-    EXPECT_TRUE(logged("unknown window attribute frobnicate"));
+    EXPECT_TRUE(skin.log.contains("unknown control class <Gadget>"));
+    EXPECT_TRUE(skin.log.contains("unknown attribute sparkle"));
+    EXPECT_TRUE(skin.log.contains("unknown window attribute frobnicate"));
 }
 
 TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
@@ -195,7 +187,7 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
     load(deep);
     EXPECT_EQ(window.size(), (Size{16384, 1}));
     EXPECT_EQ(window.findControl("bottom"), nullptr);
-    EXPECT_TRUE(logged("nesting deeper than"));
+    EXPECT_TRUE(skin.log.contains("nesting deeper than"));
 
     Window other;
     ASSERT_FALSE(other.loadLayoutText(R"(<Window size="100,100"><HorizontalLayout>

@@ -147,10 +147,7 @@ TEST_F(PaintTest, MissingOrUndecodableImagesDrawNothingAndAreLogged) {
     Bitmap b = render(R"(<Window size="10,10"><VerticalLayout bkcolor="#FF000000">
         <Control bkimage="broken.png"/><Control bkimage="file='nowhere.png'"/></VerticalLayout></Window>)");
     EXPECT_EQ(b.pixelAt(5, 2), 0xFF000000u);
-    bool reported = false;
-    for (const auto& line : kit_test::SkinFolder::logLines())
-        reported |= line.find("broken.png") != std::string::npos;
-    EXPECT_TRUE(reported);
+    EXPECT_TRUE(skin.log.contains("broken.png"));
 }
 
 TEST_F(PaintTest, TextIsDrawnInItsColourAndMeasured) {

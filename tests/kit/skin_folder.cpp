@@ -2,34 +2,16 @@
 
 #include <cairo.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
-#include "app/log/log.h"
 #include "ui/kit/image_store.h"
 #include "ui/kit/skin_context.h"
 
 namespace kit_test {
-namespace {
-
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
-
-void captureLog(const char* tag, int, const char* message) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.push_back(std::string(tag) + ": " + message);
-}
-
-}  // namespace
 
 SkinFolder::SkinFolder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/kit-skin-XXXXXX";
-    path_ = mkdtemp(pattern.data());
-    common::setLogSink(captureLog);
-    clearLog();
     std::string root = path_;
     ui::kit::SkinHooks hooks;
     hooks.readFile = [root](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
@@ -54,8 +36,6 @@ SkinFolder::SkinFolder() {
 }
 
 SkinFolder::~SkinFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
     ui::kit::setSkinHooks({});
     setScale(1.0f, 0);
 }
@@ -90,16 +70,6 @@ void SkinFolder::writePng(const std::string& name, int width, int height,
 void SkinFolder::setScale(float factor, int fontOffset) {
     ui::kit::setDpiScale(factor, fontOffset);
     ui::kit::clearSkinImages();
-}
-
-std::vector<std::string> SkinFolder::logLines() {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_log;
-}
-
-void SkinFolder::clearLog() {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.clear();
 }
 
 }  // namespace kit_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "standin/services/harness/log_capture.h"
+#include "standin/services/harness/temp_folder.h"
+
 namespace kit_test {
 
 class SkinFolder {
@@ -22,11 +25,12 @@ class SkinFolder {
     // Sets the DPI state and forgets decoded images.
     void setScale(float factor, int fontOffset);
 
-    static std::vector<std::string> logLines();
-    static void clearLog();
+    // The log lines written while the skin is in use.
+    standin::LogCapture log;
 
   private:
-    std::string path_;
+    standin::TempFolder folder_;
+    std::string path_ = folder_.path().string();
 };
 
 }  // namespace kit_test

@@ -4,25 +4,29 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/log/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using common::LogFileWriter;
+using standin::readFile;
 
 class LogFileWriterTest : public ::testing::Test {
   protected:
-    TempFolder folder_;
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+
+    standin::TempFolder folder_;
     std::string path_ = folder_.file("downloader.log");
 };
 
 TEST_F(LogFileWriterTest, AppendsRecordsToWhatIsThere) {
-    writeFile(path_, "old\r\n");
+    folder_.write("downloader.log", "old\r\n");
     LogFileWriter writer(path_);
     writer.append("one\r\n");
     writer.append("two\r\n");
@@ -31,9 +35,9 @@ TEST_F(LogFileWriterTest, AppendsRecordsToWhatIsThere) {
 }
 
 TEST_F(LogFileWriterTest, OldUtf16LogIsEmptied) {
-    writeFile(path_, std::string("\xFF\xFE"
-                                 "o\0l\0d\0",
-                                 8));
+    folder_.write("downloader.log", std::string("\xFF\xFE"
+                                                "o\0l\0d\0",
+                                                8));
     LogFileWriter writer(path_);
     writer.append("\xE4\xB8\xAD\r\n");
     ASSERT_TRUE(writer.flush(60s));

@@ -4,13 +4,14 @@
 
 #include "app/log/log.h"
 #include "app/tasks/task_dispatcher.h"
-#include "tests/log/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 
 namespace {
 
 // The start-up sequence on the process-wide log, so the only test of this program.
 TEST(LogStartup, RecordsReachTheFileOnlyOnceFormatterAndPathAreGiven) {
-    TempFolder folder;
+    standin::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
     std::string path = folder.file("downloader.log");
 
     LOGP("before the formatter");
@@ -31,7 +32,7 @@ TEST(LogStartup, RecordsReachTheFileOnlyOnceFormatterAndPathAreGiven) {
     EXPECT_EQ(common::logRecordCounts().written, 2u);
     EXPECT_EQ(common::logRecordCounts().dropped, 1u);
 
-    std::string content = readFile(path);
+    std::string content = standin::readFile(path);
     EXPECT_EQ(content.find("before"), std::string::npos);
     EXPECT_NE(
         content.find("\tLogStartup_RecordsReachTheFileOnlyOnceFormatterAndPathAreGiven_Test::TestBody\t("),

@@ -2,7 +2,6 @@
 
 #include <rapidjson/document.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "config/config_imp.h"
@@ -12,8 +11,6 @@
 
 namespace profile_test {
 namespace {
-
-const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "MIRELO_SETTINGS"};
 
 class Version61Probe : public utility::usystem::SystemProbe {
   public:
@@ -39,16 +36,6 @@ std::string readFile(const std::filesystem::path& file) {
 }
 
 void ServiceTest::SetUp() {
-    for (const char* name : kVariables) {
-        const char* value = std::getenv(name);
-        savedEnvironment_.emplace_back(name, value ? value : "");
-    }
-    std::filesystem::create_directories(home() / "data");
-    std::filesystem::create_directories(home() / "config");
-    setenv("HOME", home().c_str(), 1);
-    setenv("XDG_DATA_HOME", (home() / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home() / "config").c_str(), 1);
-
     const std::filesystem::path serviceSettings = temp.path() / "service.ini";
     standin::writeSettingsFile(serviceSettings, "http://127.0.0.1:1", "0123456789abcdefghi", 3);
     service = std::make_unique<standin::StandinProcess>(temp.path() / "service", serviceSettings.string());
@@ -67,12 +54,6 @@ void ServiceTest::TearDown() {
     log.reset();
     service.reset();
     utility::usystem::setSystemProbe(nullptr);
-    for (const auto& [name, value] : savedEnvironment_) {
-        if (value.empty())
-            unsetenv(name.c_str());
-        else
-            setenv(name.c_str(), value.c_str(), 1);
-    }
     config::loadSettings((temp.path() / "none.ini").string());
 }
 

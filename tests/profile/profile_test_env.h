@@ -12,6 +12,7 @@
 #include "standin/services/harness/log_capture.h"
 #include "standin/services/harness/standin_process.h"
 #include "standin/services/harness/temp_folder.h"
+#include "tests/support/private_home.h"
 
 namespace profile_test {
 
@@ -31,7 +32,7 @@ class ServiceTest : public ::testing::Test {
     // Pretends to be a 6.1 system: a workstation (Windows 7) or a server (Server 2008 R2).
     static void pretendVersion61(bool workstation);
 
-    std::filesystem::path home() const { return temp.path() / "home"; }
+    std::filesystem::path home() const { return privateHome_.root(); }
     std::filesystem::path imageFolder() const { return home() / "data" / "mrdownloader"; }
     std::filesystem::path overrideFile() const { return temp.path() / "orvelleex"; }
 
@@ -40,7 +41,7 @@ class ServiceTest : public ::testing::Test {
     std::unique_ptr<standin::LogCapture> log;
 
   private:
-    std::vector<std::pair<std::string, std::string>> savedEnvironment_;
+    test_support::PrivateHome privateHome_;
 };
 
 std::string readFile(const std::filesystem::path& file);

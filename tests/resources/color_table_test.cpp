@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 
 namespace ui::resources {
 namespace {
@@ -19,7 +19,7 @@ TEST(ColorTableTest, DefaultsAndPositionsOutsideTheTable) {
 }
 
 TEST(ColorTableTest, ColorsIniRebuildsTheTableWithItsOwnDefaults) {
-    resources_test::TempFolder folder;
+    standin::TempFolder folder;
     const std::string ini = folder.write("colors.ini",
                                          "[Setting]\r\n"
                                          "MAINTOOLBAR = FF112233\r\n"
@@ -36,14 +36,14 @@ TEST(ColorTableTest, ColorsIniRebuildsTheTableWithItsOwnDefaults) {
 }
 
 TEST(ColorTableTest, MissingColorsIniKeepsTheTable) {
-    resources_test::TempFolder folder;
+    standin::TempFolder folder;
     ColorTable table;
-    EXPECT_FALSE(table.loadColorsIni(folder.path() + "colors.ini"));
+    EXPECT_FALSE(table.loadColorsIni(folder.file("colors.ini")));
     EXPECT_EQ(table.colorAt(0), 0xFF1F1F29u);
 }
 
 TEST(ColorTableTest, EntriesThatAreNotNumbersGiveTheirLeadingDigits) {
-    resources_test::TempFolder folder;
+    standin::TempFolder folder;
     ColorTable table;
     ASSERT_TRUE(table.loadColorsIni(folder.write("colors.ini", "[setting]\ntoolbar=zz\ncontent=FFx\n")));
     EXPECT_EQ(table.colorAt(3), 0u);

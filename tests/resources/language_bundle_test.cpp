@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 #include "ui/resources/skin_resources.h"
 
 namespace ui::resources {
@@ -37,10 +37,10 @@ TEST(LanguageBundleTest, RefusesTextThatIsNotXml) {
 
 // The bundle path goes through the process's skin files; an empty archive and a skin folder stand in.
 TEST(LanguageBundleFileTest, RetriesThreeTimesThenGivesUp) {
-    resources_test::TempFolder program;
+    standin::TempFolder program;
     program.write("skin/language/downloader_cn.xml",
                   std::string_view("<StringBundle/>\0garbage after the NUL", 37));
-    skinResources().init(program.path(), {});
+    skinResources().init(program.slashed(), {});
 
     int calls = 0;
     std::string seen;

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "skin/skin_archive_blob.h"
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 
 namespace ui::resources {
 namespace {
@@ -66,13 +66,14 @@ TEST(SkinArchiveTest, DamagedDataKeepsTheEntriesBeforeIt) {
 // Stored (uncompressed) entries let one entry's bytes be damaged without breaking the decoder, so only
 // its CRC can tell: that entry and every later one are dropped, the earlier ones kept.
 TEST(SkinArchiveTest, CrcMismatchStopsAtTheDamagedEntry) {
-    resources_test::TempFolder folder;
+    standin::TempFolder folder;
     folder.write("tree/a.txt", std::string(300, 'A'));
     folder.write("tree/b.txt", std::string(300, 'B'));
     folder.write("tree/c.txt", std::string(300, 'C'));
-    const std::string archivePath = folder.path() + "stored.7z";
-    const std::string command = "cd '" + folder.path() + "tree' && 7zz a -t7z -m0=Copy -ms=off -bd -bso0 '" +
-                                archivePath + "' a.txt b.txt c.txt";
+    const std::string archivePath = folder.file("stored.7z");
+    const std::string command = "cd '" + folder.slashed() +
+                                "tree' && 7zz a -t7z -m0=Copy -ms=off -bd -bso0 '" + archivePath +
+                                "' a.txt b.txt c.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::ifstream in(archivePath, std::ios::binary);

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
+#include "tests/resources/byte_text.h"
 
 namespace ui::resources {
 namespace {
 
 using resources_test::bytesOf;
-using resources_test::TempFolder;
 using resources_test::textOf;
+using standin::TempFolder;
 
 class SkinFilesTest : public ::testing::Test {
   protected:
@@ -35,8 +36,8 @@ TEST_F(SkinFilesTest, SkinFolderOverridesFileByFileButNotWithEmptyFiles) {
     program.write("skin/common9/btn_sure_normal.png", "folder sure");
     program.write("skin/mainframe.xml", "");
     program.write("skin/only_here.xml", "folder only");
-    files.setSkinFolder(findSkinFolder(program.path()));
-    ASSERT_EQ(files.skinFolder(), program.path() + "skin/");
+    files.setSkinFolder(findSkinFolder(program.slashed()));
+    ASSERT_EQ(files.skinFolder(), program.slashed() + "skin/");
 
     EXPECT_EQ(textOf(*files.read("common9\\btn_sure_normal.png")), "folder sure");
     EXPECT_EQ(textOf(*files.read("mainframe.xml")), "archive layout");
@@ -47,13 +48,13 @@ TEST_F(SkinFilesTest, SkinFolderOverridesFileByFileButNotWithEmptyFiles) {
 TEST_F(SkinFilesTest, AbsoluteNamesAreReadFromDisk) {
     const std::string file = program.write("icon.png", "icon bytes");
     EXPECT_EQ(textOf(*files.read(file)), "icon bytes");
-    EXPECT_FALSE(files.read(program.path() + "none.png"));
+    EXPECT_FALSE(files.read(program.slashed() + "none.png"));
 }
 
 TEST_F(SkinFilesTest, NoSkinFolderWithoutADirectory) {
-    EXPECT_EQ(findSkinFolder(program.path()), "");
+    EXPECT_EQ(findSkinFolder(program.slashed()), "");
     program.write("skin", "a file, not a folder");
-    EXPECT_EQ(findSkinFolder(program.path()), "");
+    EXPECT_EQ(findSkinFolder(program.slashed()), "");
 }
 
 }  // namespace

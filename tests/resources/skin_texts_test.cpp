@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
 #include "ui/resources/skin_resources.h"
 
 namespace ui::resources {
 namespace {
 
-using resources_test::TempFolder;
+using standin::TempFolder;
 
 class SkinTextsTest : public ::testing::Test {
   protected:
@@ -16,7 +16,7 @@ class SkinTextsTest : public ::testing::Test {
                       "Language\tlanguage_name\tEnglish\t简体中文\r\n"
                       "Label\tprompt\tPrompt\t提示\r\n"
                       "Label\tMsgBox_error\tError\t错误(table)\r\n");
-        resources.init(program.path(), {});
+        resources.init(program.slashed(), {});
         ASSERT_TRUE(resources.bundle().load(
             R"(<StringBundle ver="100"><String id="MsgBox_error">Error</String><String id="Label_choice_path">请选择安装路径</String></StringBundle>)"));
     }
@@ -66,14 +66,14 @@ TEST(SkinResourcesInitTest, ProgramFolderFilesAndTheSkinFolder) {
     program.write("colors.ini", "[setting]\ntoolbar=FF0A0B0C\n");
 
     SkinResources fromSkinFolder;
-    fromSkinFolder.init(program.path(), {});
-    EXPECT_EQ(fromSkinFolder.files().skinFolder(), program.path() + "skin/");
+    fromSkinFolder.init(program.slashed(), {});
+    EXPECT_EQ(fromSkinFolder.files().skinFolder(), program.slashed() + "skin/");
     EXPECT_EQ(fromSkinFolder.resolveText("@prompt"), "from skin folder");
     EXPECT_EQ(fromSkinFolder.colors().colorAt(3), 0xFF0A0B0Cu);
 
     program.write("multi_language.tsv", header + "Label\tprompt\tbeside the program\r\n");
     SkinResources besideProgram;
-    besideProgram.init(program.path(), {});
+    besideProgram.init(program.slashed(), {});
     EXPECT_EQ(besideProgram.resolveText("@prompt"), "beside the program");
 }
 

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/resources/temp_folder.h"
+#include "standin/services/harness/temp_folder.h"
+#include "tests/resources/byte_text.h"
 
 namespace ui::resources {
 namespace {
 
 using resources_test::bytesOf;
-using resources_test::TempFolder;
+using standin::TempFolder;
 
 const std::string kHeader =
     "Code\tlanguage_code\ten_US\tzh_TW\tzh_CN\r\n"
@@ -131,30 +132,30 @@ class TextTableLoadTest : public ::testing::Test {
 
 TEST_F(TextTableLoadTest, FileBesideProgramWins) {
     program.write("multi_language.tsv", kHeader + "L\tk\ta\tb\tbeside\r\n");
-    EXPECT_EQ(loadTextTable(program.path(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "beside"}}));
+    EXPECT_EQ(loadTextTable(program.slashed(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "beside"}}));
 }
 
 TEST_F(TextTableLoadTest, SkinTableWhenNoneBesideProgram) {
-    EXPECT_EQ(loadTextTable(program.path(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "from skin"}}));
+    EXPECT_EQ(loadTextTable(program.slashed(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "from skin"}}));
 }
 
 TEST_F(TextTableLoadTest, UnusableFileBesideProgramHasNoFallback) {
     program.write("multi_language.tsv", "");
-    EXPECT_TRUE(loadTextTable(program.path(), "zh_CN", skinWith(skinTable)).empty());
+    EXPECT_TRUE(loadTextTable(program.slashed(), "zh_CN", skinWith(skinTable)).empty());
 
     std::string huge = kHeader + "L\tk\ta\tb\tbig\r\n";
     huge.resize(kMaxTextTableFileSize + 1, '\n');
     program.write("multi_language.tsv", huge);
-    EXPECT_TRUE(loadTextTable(program.path(), "zh_CN", skinWith(skinTable)).empty());
+    EXPECT_TRUE(loadTextTable(program.slashed(), "zh_CN", skinWith(skinTable)).empty());
 
     huge.resize(kMaxTextTableFileSize);
     program.write("multi_language.tsv", huge);
-    EXPECT_EQ(loadTextTable(program.path(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "big"}}));
+    EXPECT_EQ(loadTextTable(program.slashed(), "zh_CN", skinWith(skinTable)), (TextMap{{"k", "big"}}));
 }
 
 TEST_F(TextTableLoadTest, SkinTableOfTenBytesOrLessIsIgnored) {
-    EXPECT_TRUE(loadTextTable(program.path(), "zh_CN", skinWith("0123456789")).empty());
-    EXPECT_TRUE(loadTextTable(program.path(), "zh_CN", [](const std::string&) {
+    EXPECT_TRUE(loadTextTable(program.slashed(), "zh_CN", skinWith("0123456789")).empty());
+    EXPECT_TRUE(loadTextTable(program.slashed(), "zh_CN", [](const std::string&) {
                     return std::optional<std::vector<std::uint8_t>>();
                 }).empty());
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 #include "utility/process.h"
 
@@ -28,7 +29,7 @@ TEST(DesktopActions, UriDetection) {
 // reads the XDG folders once per process, so everything runs in one test.
 TEST(DesktopActions, UrlsAndDocumentsOpenInTheDefaultApplication) {
     utility_test::TempHome home;
-    utility_test::LogCapture log;
+    standin::LogCapture log;
     const std::string opened = home.path("opened");
     const std::string browser = home.path("browser.sh");
     writeText(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + opened + ".part && mv " + opened + ".part " +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 
 using namespace utility;
@@ -108,7 +109,7 @@ TEST(IniFile, HugeAndBinaryInputDoesNotBreakIt) {
 class IniFileOnDisk : public ::testing::Test {
   protected:
     utility_test::TempHome home_;
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 TEST_F(IniFileOnDisk, WriteAndReadValues) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 #include "utility/command_line.h"
 #include "utility/process_list.h"
@@ -60,7 +61,7 @@ TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
 class ProcessTest : public ::testing::Test {
   protected:
     utility_test::TempHome home_;
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 TEST_F(ProcessTest, ExecuteReportsTheExitCode) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 
 using namespace utility;
@@ -18,7 +19,7 @@ class RegKeyTest : public ::testing::Test {
     std::string store() const { return home_.path("config/orvelle-registry/HKEY_CURRENT_USER.ini"); }
 
     utility_test::TempHome home_;
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 TEST_F(RegKeyTest, StoreLivesUnderXdgConfigHome) {
@@ -51,7 +52,7 @@ TEST_F(RegKeyTest, CreateWriteReadAndReopen) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(home_.path("config/orvelle-registry").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(log_.taken().empty());
+    EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(RegKeyTest, ParentKeysExistThroughTheirChildren) {
@@ -90,7 +91,7 @@ TEST_F(RegKeyTest, FailuresReturnTheirCodesAndNeverLogValues) {
     EXPECT_EQ(key.RegCreate(RegRoot::CurrentUser, "\\\\"), kRegInvalidParameter);
     EXPECT_TRUE(log_.contains("utility::RegKey::RegCreate: create reg  lastError = 22"));
 
-    for (const auto& line : log_.taken())
+    for (const auto& line : log_.lines())
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 #include "utility/desktop_entry.h"
 
@@ -15,7 +16,7 @@ namespace {
 class ShortcutTest : public ::testing::Test {
   protected:
     utility_test::TempHome home_;
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 std::string launcher(const std::string& exec) {

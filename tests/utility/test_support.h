@@ -1,55 +1,15 @@
 #pragma once
-// Shared by the utility tests: a private temporary folder with HOME and XDG_* pointed into it, and a log
-// capture.
+// Shared by the utility tests: a private temporary folder with HOME and XDG_* pointed into it.
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/log/log.h"
-
 namespace utility_test {
-
-class LogCapture {
-  public:
-    LogCapture() { previous_ = common::setLogSink(&LogCapture::sink); }
-    ~LogCapture() {
-        common::setLogSink(previous_);
-        std::lock_guard<std::mutex> hold(mutex());
-        lines().clear();
-    }
-    // "tag: message" lines logged so far.
-    std::vector<std::string> taken() const {
-        std::lock_guard<std::mutex> hold(mutex());
-        return lines();
-    }
-    bool contains(const std::string& text) const {
-        for (const auto& line : taken())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-  private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void sink(const char* tag, int, const char* message) {
-        std::lock_guard<std::mutex> hold(mutex());
-        lines().push_back(std::string(tag) + ": " + message);
-    }
-    common::LogSink previous_;
-};
 
 class TempHome {
   public:

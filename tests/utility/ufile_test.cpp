@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 
 using namespace utility;
@@ -17,7 +18,7 @@ namespace {
 class UfileTest : public ::testing::Test {
   protected:
     utility_test::TempHome home_;
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 TEST_F(UfileTest, MakeDirCreatesParentsAndAcceptsExistingFolder) {
@@ -25,7 +26,7 @@ TEST_F(UfileTest, MakeDirCreatesParentsAndAcceptsExistingFolder) {
     EXPECT_TRUE(ufile::makeDir(deep));
     EXPECT_TRUE(std::filesystem::is_directory(deep));
     EXPECT_TRUE(ufile::makeDir(deep + "/"));
-    EXPECT_TRUE(log_.taken().empty());
+    EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(UfileTest, MakeDirFailsBelowAFileAndLogs) {

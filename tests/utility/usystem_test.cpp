@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
 
 using namespace utility::usystem;
@@ -37,7 +38,7 @@ class UsystemTest : public ::testing::Test {
     void pretend(SystemFacts facts) { setSystemProbe(std::make_shared<FakeProbe>(std::move(facts))); }
     ~UsystemTest() override { setSystemProbe(nullptr); }
 
-    utility_test::LogCapture log_;
+    standin::LogCapture log_;
 };
 
 TEST_F(UsystemTest, VersionTable) {
@@ -96,7 +97,7 @@ TEST_F(UsystemTest, Win7AnswerIsKeptAfterTheFirstCall) {
     pretend(system(6, 1));
     EXPECT_TRUE(isWin7());
     EXPECT_TRUE(isWin7());
-    EXPECT_EQ(log_.taken(), std::vector<std::string>{"utility::usystem::isWin7: is win7"});
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{"utility::usystem::isWin7: is win7"});
     pretend(system(6, 2, 10, 0, "19045"));
     EXPECT_FALSE(isWin7());
     pretend(system(6, 1, 0, 0, "", false));

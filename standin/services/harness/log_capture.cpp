@@ -11,8 +11,7 @@ std::vector<std::string> g_lines;
 }  // namespace
 
 LogCapture::LogCapture() {
-    std::lock_guard lock(g_mutex);
-    g_lines.clear();
+    clear();
     previous_ = common::setLogSink(&LogCapture::collect);
 }
 
@@ -22,7 +21,7 @@ LogCapture::~LogCapture() {
 
 void LogCapture::collect(const char* tag, int, const char* message) {
     std::lock_guard lock(g_mutex);
-    g_lines.push_back(std::string(tag) + " " + message);
+    g_lines.push_back(std::string(tag) + ": " + message);
 }
 
 std::vector<std::string> LogCapture::lines() const {
@@ -30,9 +29,14 @@ std::vector<std::string> LogCapture::lines() const {
     return g_lines;
 }
 
+void LogCapture::clear() {
+    std::lock_guard lock(g_mutex);
+    g_lines.clear();
+}
+
 bool LogCapture::has(const std::string& tag, const std::string& message) const {
     auto all = lines();
-    return std::find(all.begin(), all.end(), tag + " " + message) != all.end();
+    return std::find(all.begin(), all.end(), tag + ": " + message) != all.end();
 }
 
 bool LogCapture::contains(const std::string& text) const {

@@ -1,5 +1,5 @@
 #pragma once
-// Collects the log lines written while it lives ("<tag> <message>"), from any thread. One at a time.
+// Collects the log lines written while it lives ("<tag>: <message>"), from any thread. One at a time.
 
 #include <mutex>
 #include <string>
@@ -17,10 +17,12 @@ class LogCapture {
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const;
-    // True when a line equals "<tag> <message>".
+    // True when a line equals "<tag>: <message>".
     bool has(const std::string& tag, const std::string& message) const;
     // True when a line contains `text`.
     bool contains(const std::string& text) const;
+    // Forgets the lines collected so far.
+    void clear();
 
   private:
     static void collect(const char* tag, int line, const char* message);
