@@ -12,6 +12,63 @@ int clampSize(int value, int low, int high) {
     return std::max(low, std::min(value, high));
 }
 
+enum class Axis { Horizontal, Vertical };
+
+// Swaps x and y for a vertical stack, so that one algorithm can lay out along x; swapping twice
+// gives the original back.
+Rect alongAxis(const Rect& r, Axis axis) {
+    return axis == Axis::Vertical ? Rect{r.top, r.left, r.bottom, r.right} : r;
+}
+
+Size alongAxis(Size s, Axis axis) {
+    return axis == Axis::Vertical ? Size{s.height, s.width} : s;
+}
+
+// Places the non-floating visible children one after another along `axis`, `gap` apart: children
+// that want no length share what the others leave; across the axis each fills the area unless it
+// wants less.
+void stackChildren(const std::vector<std::unique_ptr<Control>>& children, const Rect& realArea, int gap,
+                   Axis axis) {
+    const Size available{realArea.width(), realArea.height()};
+    const Rect area = alongAxis(realArea, axis);
+    int fixedTotal = 0;
+    int adjustable = 0;
+    int placed = 0;
+    for (const auto& child : children) {
+        if (!child->isVisible() || child->isFloat())
+            continue;
+        Size wanted = alongAxis(child->estimateSize(available), axis);
+        Rect pad = alongAxis(child->padding(), axis);
+        if (wanted.width == 0) {
+            ++adjustable;
+        } else {
+            fixedTotal += clampSize(wanted.width, alongAxis(child->minSize(), axis).width,
+                                    alongAxis(child->maxSize(), axis).width);
+        }
+        fixedTotal += pad.left + pad.right;
+        ++placed;
+    }
+    if (placed > 1)
+        fixedTotal += gap * (placed - 1);
+    int expand = adjustable > 0 ? std::max(0, area.width() - fixedTotal) / adjustable : 0;
+    int x = area.left;
+    for (const auto& child : children) {
+        if (!child->isVisible() || child->isFloat())
+            continue;
+        Rect pad = alongAxis(child->padding(), axis);
+        Size wanted = alongAxis(child->estimateSize(available), axis);
+        Size low = alongAxis(child->minSize(), axis);
+        Size high = alongAxis(child->maxSize(), axis);
+        int width = clampSize(wanted.width == 0 ? expand : wanted.width, low.width, high.width);
+        int room = std::max(0, area.height() - pad.top - pad.bottom);
+        int height = wanted.height == 0 ? room : std::min(wanted.height, room);
+        height = clampSize(height, low.height, high.height);
+        child->setRect(alongAxis(
+            {x + pad.left, area.top + pad.top, x + pad.left + width, area.top + pad.top + height}, axis));
+        x += pad.left + width + pad.right + gap;
+    }
+}
+
 }  // namespace
 
 Container::Container(std::string className) : Control(std::move(className)) {}
@@ -105,8 +162,7 @@ void Container::layoutChildren(const Rect& area) {
 
 bool Container::setAttribute(std::string_view name, std::string_view value) {
     if (name == "inset") {
-        Rect r = parseRect(value);
-        inset_ = {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+        inset_ = scaledRect(parseRect(value));
     } else if (name == "childpadding") {
         childPadding_ = std::clamp(scaled(parseInt(value)), 0, 16384);
     } else if (name == "mousechild") {
@@ -147,76 +203,11 @@ Control* Container::hitTest(Point p) {
 }
 
 void VerticalLayout::layoutChildren(const Rect& area) {
-    int fixedTotal = 0;
-    int adjustable = 0;
-    int placed = 0;
-    Size available{area.width(), area.height()};
-    for (auto& child : children_) {
-        if (!child->isVisible() || child->isFloat())
-            continue;
-        Size wanted = child->estimateSize(available);
-        if (wanted.height == 0) {
-            ++adjustable;
-        } else {
-            fixedTotal += clampSize(wanted.height, child->minSize().height, child->maxSize().height);
-        }
-        fixedTotal += child->padding().top + child->padding().bottom;
-        ++placed;
-    }
-    if (placed > 1)
-        fixedTotal += childPadding() * (placed - 1);
-    int expand = adjustable > 0 ? std::max(0, area.height() - fixedTotal) / adjustable : 0;
-    int y = area.top;
-    for (auto& child : children_) {
-        if (!child->isVisible() || child->isFloat())
-            continue;
-        const Rect& pad = child->padding();
-        Size wanted = child->estimateSize(available);
-        int height = clampSize(wanted.height == 0 ? expand : wanted.height, child->minSize().height,
-                               child->maxSize().height);
-        int room = std::max(0, area.width() - pad.left - pad.right);
-        int width = wanted.width == 0 ? room : std::min(wanted.width, room);
-        width = clampSize(width, child->minSize().width, child->maxSize().width);
-        child->setRect(
-            {area.left + pad.left, y + pad.top, area.left + pad.left + width, y + pad.top + height});
-        y += pad.top + height + pad.bottom + childPadding();
-    }
+    stackChildren(children_, area, childPadding(), Axis::Vertical);
 }
 
 void HorizontalLayout::layoutChildren(const Rect& area) {
-    int fixedTotal = 0;
-    int adjustable = 0;
-    int placed = 0;
-    Size available{area.width(), area.height()};
-    for (auto& child : children_) {
-        if (!child->isVisible() || child->isFloat())
-            continue;
-        Size wanted = child->estimateSize(available);
-        if (wanted.width == 0) {
-            ++adjustable;
-        } else {
-            fixedTotal += clampSize(wanted.width, child->minSize().width, child->maxSize().width);
-        }
-        fixedTotal += child->padding().left + child->padding().right;
-        ++placed;
-    }
-    if (placed > 1)
-        fixedTotal += childPadding() * (placed - 1);
-    int expand = adjustable > 0 ? std::max(0, area.width() - fixedTotal) / adjustable : 0;
-    int x = area.left;
-    for (auto& child : children_) {
-        if (!child->isVisible() || child->isFloat())
-            continue;
-        const Rect& pad = child->padding();
-        Size wanted = child->estimateSize(available);
-        int width = clampSize(wanted.width == 0 ? expand : wanted.width, child->minSize().width,
-                              child->maxSize().width);
-        int room = std::max(0, area.height() - pad.top - pad.bottom);
-        int height = wanted.height == 0 ? room : std::min(wanted.height, room);
-        height = clampSize(height, child->minSize().height, child->maxSize().height);
-        child->setRect({x + pad.left, area.top + pad.top, x + pad.left + width, area.top + pad.top + height});
-        x += pad.left + width + pad.right + childPadding();
-    }
+    stackChildren(children_, area, childPadding(), Axis::Horizontal);
 }
 
 bool TabLayout::selectItem(int index) {

@@ -17,8 +17,9 @@ int clampExtent(int value) {
     return std::clamp(value, 0, kMaxExtent);
 }
 
-Rect scaledRect(const Rect& r) {
-    return {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+// A width or height attribute: scaled, then kept within the limit above.
+int extentAttribute(std::string_view value) {
+    return clampExtent(scaled(parseInt(value)));
 }
 
 }  // namespace
@@ -134,17 +135,17 @@ bool Control::setAttribute(std::string_view name, std::string_view value) {
     } else if (name == "float") {
         float_ = parseBool(value);
     } else if (name == "width") {
-        fixed_.width = clampExtent(scaled(parseInt(value)));
+        fixed_.width = extentAttribute(value);
     } else if (name == "height") {
-        fixed_.height = clampExtent(scaled(parseInt(value)));
+        fixed_.height = extentAttribute(value);
     } else if (name == "minwidth") {
-        min_.width = clampExtent(scaled(parseInt(value)));
+        min_.width = extentAttribute(value);
     } else if (name == "minheight") {
-        min_.height = clampExtent(scaled(parseInt(value)));
+        min_.height = extentAttribute(value);
     } else if (name == "maxwidth") {
-        max_.width = clampExtent(scaled(parseInt(value)));
+        max_.width = extentAttribute(value);
     } else if (name == "maxheight") {
-        max_.height = clampExtent(scaled(parseInt(value)));
+        max_.height = extentAttribute(value);
     } else if (name == "padding") {
         padding_ = scaledRect(parseRect(value));
     } else if (name == "visible") {

@@ -17,8 +17,7 @@ bool Label::setAttribute(std::string_view name, std::string_view value) {
     } else if (name == "disabledtextcolor") {
         disabledTextColor_ = parseColor(value).value_or(0);
     } else if (name == "textpadding") {
-        Rect r = parseRect(value);
-        textPadding_ = {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+        textPadding_ = scaledRect(parseRect(value));
     } else if (name == "align") {
         if (value.find("center") != std::string_view::npos)
             align_ = HAlign::Center;

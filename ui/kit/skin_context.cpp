@@ -60,6 +60,10 @@ int scaled(int value) {
     return static_cast<int>(static_cast<float>(value) * context().scale);
 }
 
+Rect scaledRect(const Rect& r) {
+    return {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+}
+
 std::string resolveSkinText(const std::string& text) {
     const auto& resolve = context().hooks.resolveText;
     if (!resolve || text.size() < 2 || text[0] != '@')

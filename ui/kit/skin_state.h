@@ -17,6 +17,8 @@ const FontSpec* sharedFont(int id);
 
 // A layout value times the DPI factor, truncated.
 int scaled(int value);
+// Each edge of a layout rectangle scaled as above.
+Rect scaledRect(const Rect& r);
 
 // "@key" texts through the installed resolver; everything else (and everything without a resolver) as is.
 std::string resolveSkinText(const std::string& text);

@@ -114,8 +114,7 @@ bool Window::setWindowAttribute(std::string_view name, std::string_view value) {
         Size s = parseSize(value);
         resize({scaled(s.width), scaled(s.height)});
     } else if (name == "caption") {
-        Rect r = parseRect(value);
-        caption_ = {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+        caption_ = scaledRect(parseRect(value));
     } else if (name == "roundcorner") {
         roundCorner_ = std::clamp(scaled(parseSize(value).width), 0, 1024);
     } else if (name == "shadowimage") {
