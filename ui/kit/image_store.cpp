@@ -1,11 +1,10 @@
 #include "ui/kit/image_store.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "app/log/log.h"
+#include "ui/kit/file_bytes.h"
 #include "ui/kit/skin_state.h"
 
 namespace ui::kit {
@@ -16,19 +15,9 @@ std::map<std::string, SkinImage>& cache() {
     return images;
 }
 
-std::optional<std::vector<std::uint8_t>> readDiskFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return std::nullopt;
-    return bytes;
-}
-
 SkinImage decodeSkinImage(const std::string& file, bool dpiScaled) {
     if (file.front() == '/') {
-        auto bytes = readDiskFile(file);
+        auto bytes = readFileBytes(file);
         return {bytes ? Bitmap::decode(*bytes) : Bitmap(), 1.0f};
     }
     std::string name = file;

@@ -3,14 +3,13 @@
 #include <pugixml.hpp>
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "app/log/log.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/container.h"
 #include "ui/kit/control_factory.h"
+#include "ui/kit/file_bytes.h"
 #include "ui/kit/skin_state.h"
 #include "ui/kit/window.h"
 
@@ -125,13 +124,7 @@ std::optional<std::vector<std::uint8_t>> readLayoutFile(const std::string& name)
         return std::nullopt;
     if (name.front() != '/')
         return readSkinBytes(name);
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return std::nullopt;
-    return bytes;
+    return readFileBytes(name);
 }
 
 std::optional<LayoutError> parseLayout(std::string_view xml, const std::string& location, Window& window) {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "ui/image/qv_image_control.h"
+#include "ui/kit/file_bytes.h"
 #include "ui/kit/image_store.h"
 #include "ui/kit/layout_error.h"
 #include "ui/kit/offscreen.h"
@@ -27,14 +27,7 @@ void installFolderHooks(const fs::path& folder) {
     hooks.readFile = [folder](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
         std::string relative = name;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        std::ifstream in(folder / relative, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        if (bytes.empty())
-            return std::nullopt;
-        return bytes;
+        return readFileBytes((folder / relative).string());
     };
     hooks.resolveText = [](const std::string& text) { return text; };
     hooks.colorAt = [](int index) -> std::uint32_t {
