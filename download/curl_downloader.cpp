@@ -87,6 +87,20 @@ bool performIntoMemory(const char* tag, CURL* handle, download::MemorySink& sink
     return true;
 }
 
+// The set-up both in-memory requests share: the body goes to `sink` through `write`.
+void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write, download::MemorySink& sink,
+                        const CurlHeaderList& headers) {
+    download::restrictToHttp(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
 }  // namespace
 
 std::size_t MRCurlDownloader::WriteMemoryCallback(char* data, std::size_t size, std::size_t count,
@@ -111,16 +125,8 @@ bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<
     download::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kFormContentType, headers);
     CURL* handle = curl.get();
-    download::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, ansiUrl.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &MRCurlDownloader::WriteMemoryCallback);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     return performIntoMemory("MRCurlDownloader::downloadMemory", handle, sink, out);
 }
 
@@ -136,18 +142,10 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
     download::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kJsonContentType, headers);
     CURL* handle = curl.get();
-    download::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &MRCurlDownloader::WriteMemoryCallbackPost);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     if (limits.timeoutMs > 0)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
     if (limits.cancel) {
