@@ -94,11 +94,8 @@ void radio(cairo_t* cr, Rgba ring, bool selected) {
     cairo_set_line_width(cr, 1.2);
     setColor(cr, ring);
     cairo_stroke(cr);
-    if (selected) {
-        cairo_arc(cr, 8, 8, 3.5, 0, 2 * M_PI);
-        setColor(cr, kYellow);
-        cairo_fill(cr);
-    }
+    if (selected)
+        fillCircle(cr, 8, 8, 3.5, kYellow);
 }
 
 void checkbox(cairo_t* cr, bool checked) {
@@ -135,38 +132,26 @@ void folderIcon(cairo_t* cr, Rgba color) {
 
 void customPathIcon(cairo_t* cr) {
     // A small pencil: "choose the folder yourself".
-    cairo_arc(cr, 8, 8, 7.5, 0, 2 * M_PI);
-    setColor(cr, argb(0x33FFFFFF));
-    cairo_fill(cr);
+    fillCircle(cr, 8, 8, 7.5, argb(0x33FFFFFF));
     strokeLine(cr, 5, 11, 10.5, 5.5, 1.8, kWhite);
     strokeLine(cr, 4.6, 11.4, 4.4, 11.6, 1.8, kYellow);
 }
 
 void errorImage(cairo_t* cr) {
-    cairo_arc(cr, 48, 48, 40, 0, 2 * M_PI);
-    setColor(cr, argb(0x26FF6B6B));
-    cairo_fill(cr);
-    cairo_arc(cr, 48, 48, 28, 0, 2 * M_PI);
-    setColor(cr, argb(0xFFE25555));
-    cairo_fill(cr);
+    fillCircle(cr, 48, 48, 40, argb(0x26FF6B6B));
+    fillCircle(cr, 48, 48, 28, argb(0xFFE25555));
     strokeLine(cr, 38, 38, 58, 58, 4, kWhite);
     strokeLine(cr, 58, 38, 38, 58, 4, kWhite);
 }
 
 void noticeIcon(cairo_t* cr) {
-    cairo_arc(cr, 24, 24, 21, 0, 2 * M_PI);
-    setColor(cr, kYellow);
-    cairo_fill(cr);
+    fillCircle(cr, 24, 24, 21, kYellow);
     strokeLine(cr, 24, 13, 24, 28, 4, argb(0xFF1F1F29));
-    cairo_arc(cr, 24, 35, 2.4, 0, 2 * M_PI);
-    setColor(cr, argb(0xFF1F1F29));
-    cairo_fill(cr);
+    fillCircle(cr, 24, 35, 2.4, argb(0xFF1F1F29));
 }
 
 void okIcon(cairo_t* cr) {
-    cairo_arc(cr, 24, 24, 21, 0, 2 * M_PI);
-    setColor(cr, argb(0xFF3CC480));
-    cairo_fill(cr);
+    fillCircle(cr, 24, 24, 21, argb(0xFF3CC480));
     cairo_move_to(cr, 14, 25);
     cairo_line_to(cr, 21, 32);
     cairo_line_to(cr, 35, 17);

@@ -23,6 +23,12 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double rad
     cairo_close_path(cr);
 }
 
+void fillCircle(cairo_t* cr, double cx, double cy, double radius, Rgba color) {
+    cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+    setColor(cr, color);
+    cairo_fill(cr);
+}
+
 void fillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, Rgba color) {
     roundedRect(cr, x, y, w, h, radius);
     setColor(cr, color);

@@ -23,6 +23,7 @@ void verticalGradient(cairo_t* cr, double x, double y, double w, double h, doubl
 // A soft shadow around a rounded rectangle, `spread` units wide, fading out from `alpha`.
 void softShadow(cairo_t* cr, double x, double y, double w, double h, double radius, double spread,
                 double alpha);
+void fillCircle(cairo_t* cr, double cx, double cy, double radius, Rgba color);
 void strokeLine(cairo_t* cr, double x1, double y1, double x2, double y2, double width, Rgba color);
 
 }  // namespace skin::painter
