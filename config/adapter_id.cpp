@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "report/telemetry_signature.h"
+#include "utility/md5.h"
 
 std::vector<HardwareAddress> linkLayerAddresses() {
     std::vector<HardwareAddress> addresses;
@@ -45,7 +45,7 @@ std::string macDerivedId(const std::vector<HardwareAddress>& addresses) {
             joined += '|';
         joined += text;
     }
-    std::string id = report::md5Hex(joined);
+    std::string id = utility::md5Hex(joined);
     if (texts.size() > 1) {
         char count[20];
         std::snprintf(count, sizeof count, "%zx-", texts.size());

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "utility/md5.h"
+
 namespace report {
 
-// Lowercase hexadecimal MD5 (32 characters); empty when the digest could not be computed.
-std::string md5Hex(std::string_view text);
+// The digest the signature is made with, also offered under this module's name.
+using utility::md5Hex;
 
 // The full digest the signature is cut from.
 std::string telemetryDigest(std::string_view salt, long long timestamp, std::size_t eventCount,
