@@ -15,10 +15,7 @@ namespace {
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using standin::readFile;
 
 // A stand-in service per test, with a few files to serve.
 class CurlDownloaderTest : public ::testing::Test {

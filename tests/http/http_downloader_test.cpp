@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "standin/services/harness/log_capture.h"
+#include "standin/services/harness/temp_folder.h"
 #include "tests/http/loopback_server.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using mirelo::test::LoopbackServer;
 using standin::LogCapture;
+using standin::readFile;
 using utility::CHttpDownloader;
 using Connection = LoopbackServer::Connection;
 
@@ -26,11 +28,6 @@ std::string pattern(size_t size) {
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 7 + i / 251);
     return bytes;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {

@@ -30,11 +30,6 @@ class Version61Probe : public utility::usystem::SystemProbe {
 
 }  // namespace
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void ServiceTest::SetUp() {
     const std::filesystem::path serviceSettings = temp.path() / "service.ini";
     standin::writeSettingsFile(serviceSettings, "http://127.0.0.1:1", "0123456789abcdefghi", 3);

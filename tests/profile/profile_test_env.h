@@ -44,6 +44,6 @@ class ServiceTest : public ::testing::Test {
     test_support::PrivateHome privateHome_;
 };
 
-std::string readFile(const std::filesystem::path& file);
+using standin::readFile;
 
 }  // namespace profile_test
