@@ -6,12 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "utility/md5.h"
-
 namespace report {
-
-// The digest the signature is made with, also offered under this module's name.
-using utility::md5Hex;
 
 // The full digest the signature is cut from.
 std::string telemetryDigest(std::string_view salt, long long timestamp, std::size_t eventCount,

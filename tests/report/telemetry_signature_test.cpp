@@ -1,22 +1,23 @@
 #include "report/telemetry_signature.h"
+#include "utility/md5.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(TelemetrySignatureTest, Md5MatchesTheReferenceVectors) {
-    EXPECT_EQ(report::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(report::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(utility::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(utility::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(
-        report::md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+        utility::md5Hex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
         "57edf4a22be3c955ac49da2e2107b67a");
 }
 
 TEST(TelemetrySignatureTest, DigestCoversSaltTimestampAndScaledCount) {
     EXPECT_EQ(report::telemetryDigest("0123456789abcdefghi", 1700000000123, 3, 7),
-              report::md5Hex("0123456789abcdefghi"
-                             "1700000000123"
-                             "21"));
+              utility::md5Hex("0123456789abcdefghi"
+                              "1700000000123"
+                              "21"));
     EXPECT_EQ(report::telemetrySignature("900150983cd24fb0d6963f7d28e17f72"), "28e17f72");
     EXPECT_EQ(report::telemetrySignature("0123456789abcde"), "");
 }
