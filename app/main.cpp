@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
-#include "app/model/downloader_version.h"
+#include "app/runtime/dispatcher_executor.h"
+#include "base/log/log.h"
 #include "config/settings.h"
+#include "model/downloader_model.h"
+#include "model/downloader_version.h"
 #include "report/reporter.h"
 #include "report/upload/log_upload.h"
 #include "ui/image/qv_image_control.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     const std::string appData = utility::ufile::getAppDataDirWithSlash();
     const std::string dataFolder = appData.empty() ? std::string() : appData + "downloader/";
     const bool haveDataFolder = !dataFolder.empty() && utility::ufile::makeDir(dataFolder);
-    common::installLogFormatter();
+    startWindowThreadServices();
     if (haveDataFolder)
         common::setLogFilePath(dataFolder + "downloader.log");
     LOGT("wWinMain", "\r\n\r\n start run");

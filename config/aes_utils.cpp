@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/settings.h"
 
 namespace {

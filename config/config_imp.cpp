@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/settings.h"
 #include "utility/ini_file.h"
 #include "utility/reg_key.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <random>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/aes_utils.h"
 #include "config/settings.h"
 #include "utility/base64.h"

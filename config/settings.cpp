@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/settings_values.h"
 #include "utility/ini_file.h"
 #include "utility/ufile.h"

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <iterator>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/settings.h"
-#include "download/curl_downloader.h"
-#include "download/curl_sinks.h"
 #include "report/telemetry_signature.h"
+#include "utility/curl/curl_downloader.h"
+#include "utility/curl/curl_sinks.h"
 #include "utility/usystem.h"
 
 namespace {

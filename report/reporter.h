@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/tasks/worker_thread.h"
+#include "base/tasks/worker_thread.h"
 #include "report/event_batch.h"
 
 class MRReporter {

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/process.h"
 
 namespace utility::usystem {

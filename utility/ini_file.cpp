@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/atomic_file.h"
 
 namespace utility {

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/command_line.h"
 #include "utility/desktop_actions.h"
 #include "utility/pidfd.h"

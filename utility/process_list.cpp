@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/pidfd.h"
 
 namespace utility::process {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/atomic_file.h"
 #include "utility/desktop_entry.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace utility::ufile {
 namespace {

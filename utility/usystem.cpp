@@ -9,7 +9,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace utility::usystem {
 namespace {

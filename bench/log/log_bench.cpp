@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace {
 

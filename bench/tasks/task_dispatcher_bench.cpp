@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/tasks/task_dispatcher.h"
+#include "base/tasks/task_dispatcher.h"
 
 namespace {
 

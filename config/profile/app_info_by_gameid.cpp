@@ -3,11 +3,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
+#include "base/log/log.h"
 #include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
 #include "config/settings.h"
+#include "model/downloader_model.h"
 
 void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     const int64_t id = profile::leadingInteger(gameId);

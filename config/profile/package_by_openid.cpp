@@ -1,10 +1,10 @@
 // The properties lookup of the run's OpenID and the images of its profile.
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
+#include "base/log/log.h"
 #include "config/config_imp.h"
 #include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
+#include "model/downloader_model.h"
 #include "utility/ufile.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/model/downloader_model.h"
 #include "config/settings.h"
+#include "model/downloader_model.h"
 
 std::string QVDownloaderModel::getPersonalizedPackageUrl() const {
     std::string url = !playerConfig.url_spare.empty() ? playerConfig.url_spare : playerConfig.url;

@@ -1,8 +1,8 @@
 // What the player is told to open when it starts.
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
+#include "base/log/log.h"
 #include "config/profile/safe_file_name.h"
+#include "model/downloader_model.h"
 #include "utility/atomic_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"

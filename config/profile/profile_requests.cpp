@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/profile/safe_file_name.h"
-#include "download/curl_downloader.h"
+#include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
 #include "utility/ufile.h"
 

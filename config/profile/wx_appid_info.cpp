@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
+#include "base/log/log.h"
 #include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
 #include "config/settings.h"
-#include "download/curl_downloader.h"
+#include "model/downloader_model.h"
+#include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
 
 void QVDownloaderModel::_getWXAppidInfo() {

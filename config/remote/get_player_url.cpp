@@ -2,15 +2,14 @@
 
 #include <cerrno>
 
-#include "app/log/log.h"
-#include "app/model/downloader_model.h"
+#include "base/log/log.h"
 #include "config/config_imp.h"
 #include "config/profile/json_reader.h"
 #include "config/remote/remote_config_reader.h"
 #include "config/settings.h"
-#include "download/curl_downloader.h"
-#include "report/reporter.h"
+#include "model/downloader_model.h"
 #include "utility/atomic_file.h"
+#include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -50,7 +49,8 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
         LOGP("error 2");
     if (playerConfig.url_spare.empty())
         playerConfig.url_spare = playerConfig.url;
-    MRReporter::instance().setPlayerVersion(playerConfig.ver);
+    if (playerVersionKnown)
+        playerVersionKnown(playerConfig.ver);
     LOGP("version:%s url:%s spareurl:%s", playerConfig.ver.c_str(), playerConfig.url.c_str(),
          playerConfig.url_spare.c_str());
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/remote/player_config.h"
+#include "model/player_config.h"
 
 namespace remote_config {
 

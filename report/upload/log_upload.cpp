@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "report/upload/log_archive.h"
 #include "report/upload/oss_upload_helper.h"
 #include "report/upload/packed_log.h"

@@ -6,9 +6,9 @@
 
 #include <strings.h>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "config/settings.h"
-#include "download/curl_downloader.h"
+#include "utility/curl/curl_downloader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
 

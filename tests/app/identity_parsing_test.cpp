@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/log/log.h"
-#include "app/model/command_line.h"
-#include "app/model/downloader_model.h"
-#include "app/model/file_identity.h"
-#include "app/model/identity_text.h"
+#include "app/startup/command_line.h"
+#include "app/startup/file_identity.h"
+#include "app/startup/identity_text.h"
+#include "base/log/log.h"
+#include "model/downloader_model.h"
 #include "tests/support/private_home.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "download/curl_downloader.h"
+#include "utility/curl/curl_downloader.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

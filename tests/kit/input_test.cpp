@@ -1,7 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "app/tasks/task_dispatcher.h"
+#include "app/runtime/dispatcher_executor.h"
 #include "tests/kit/skin_folder.h"
 #include "ui/kit/button.h"
 #include "ui/kit/edit.h"
@@ -30,7 +30,7 @@ const char* kLayout = R"(<Window size="200,100" caption="0,0,0,30">
 class InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dispatcher = TaskDispatcher::create();
+        dispatcher = startWindowThreadServices();
         ASSERT_FALSE(window.loadLayoutText(kLayout, "input.xml"));
         window.setNotifyHandler([this](const Notification& n) {
             seen.push_back(n.type + ":" + n.senderName);

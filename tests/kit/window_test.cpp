@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/tasks/task_dispatcher.h"
+#include "app/runtime/dispatcher_executor.h"
 #include "tests/kit/private_display.h"
 #include "tests/kit/skin_folder.h"
 #include "ui/kit/edit.h"
@@ -35,7 +35,7 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         if (kit_test::privateDisplay().empty())
             GTEST_SKIP() << "Xvfb not available";
-        TaskDispatcher::create();
+        startWindowThreadServices();
         ASSERT_FALSE(window.loadLayoutText(kLayout, "window.xml"));
         window.setNotifyHandler([this](const Notification& n) {
             seen.push_back(n.type + ":" + n.senderName);

@@ -1,11 +1,11 @@
-#include "app/log/function_tag.h"
+#include "base/log/function_tag.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace {
 

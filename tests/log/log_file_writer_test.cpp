@@ -1,4 +1,4 @@
-#include "app/log/log_file_writer.h"
+#include "base/log/log_file_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/log/log_pending_text.h"
+#include "base/log/log_pending_text.h"
 
 #include <gtest/gtest.h>
 

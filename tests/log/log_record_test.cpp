@@ -1,4 +1,4 @@
-#include "app/log/log_record.h"
+#include "base/log/log_record.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

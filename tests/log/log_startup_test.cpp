@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "app/log/log.h"
-#include "app/tasks/task_dispatcher.h"
+#include "app/runtime/dispatcher_executor.h"
+#include "base/log/log.h"
+#include "base/tasks/task_dispatcher.h"
 #include "standin/services/harness/temp_folder.h"
 
 namespace {
@@ -16,8 +17,10 @@ TEST(LogStartup, RecordsReachTheFileOnlyOnceFormatterAndPathAreGiven) {
 
     LOGP("before the formatter");
     EXPECT_EQ(TaskDispatcher::instance(), nullptr);
-    common::installLogFormatter();
+    EXPECT_EQ(ui::kit::executor(), nullptr);
+    startWindowThreadServices();
     EXPECT_NE(TaskDispatcher::instance(), nullptr);
+    EXPECT_NE(ui::kit::executor(), nullptr);
     LOGP("before the path");
     common::setLogFilePath("");
     common::setLogFilePath(path);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/model/downloader_model.h"
+#include "model/downloader_model.h"
 #include "standin/services/harness/log_capture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/model/downloader_model.h"
+#include "model/downloader_model.h"
 #include "tests/profile/profile_test_env.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/model/downloader_model.h"
 #include "config/profile/safe_file_name.h"
+#include "model/downloader_model.h"
 #include "standin/services/harness/temp_folder.h"
 #include "tests/profile/profile_test_env.h"
 

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "app/model/downloader_model.h"
 #include "config/config_imp.h"
+#include "model/downloader_model.h"
 #include "tests/profile/profile_test_env.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/image/qv_image_control.h"
 #include "ui/kit/skin_context.h"
 #include "ui/kit/window.h"

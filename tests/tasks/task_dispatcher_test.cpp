@@ -1,4 +1,4 @@
-#include "app/tasks/task_dispatcher.h"
+#include "base/tasks/task_dispatcher.h"
 
 #include <gtest/gtest.h>
 

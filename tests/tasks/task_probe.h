@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/tasks/runable.h"
+#include "base/tasks/runable.h"
 
 struct TaskCounts {
     std::atomic<int> runs{0};

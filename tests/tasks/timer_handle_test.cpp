@@ -1,9 +1,9 @@
-#include "app/tasks/timer_handle.h"
+#include "base/tasks/timer_handle.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "app/tasks/task_dispatcher.h"
+#include "base/tasks/task_dispatcher.h"
 #include "tests/tasks/task_probe.h"
 
 namespace {

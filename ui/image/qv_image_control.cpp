@@ -2,7 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/bitmap.h"
 #include "ui/kit/control_factory.h"
 #include "ui/kit/painter.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/bitmap_pixels.h"
 #include "ui/kit/png_surface.h"
 

@@ -1,6 +1,6 @@
 #include "ui/kit/control.h"
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/container.h"
 #include "ui/kit/painter.h"

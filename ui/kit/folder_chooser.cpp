@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/gtk_display.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/window.h"

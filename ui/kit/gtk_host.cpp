@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/edit.h"
 #include "ui/kit/gtk_display.h"
 #include "ui/kit/native_window.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/file_bytes.h"
 #include "ui/kit/skin_state.h"
 

@@ -1,6 +1,6 @@
 #include "ui/kit/image_string.h"
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/attribute_values.h"
 
 namespace ui::kit {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/gtk_display.h"
 
 namespace ui::kit {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/container.h"
 #include "ui/kit/control_factory.h"

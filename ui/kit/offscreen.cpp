@@ -1,6 +1,6 @@
 #include "ui/kit/offscreen.h"
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/bitmap_pixels.h"
 #include "ui/kit/painter_backend.h"
 #include "ui/kit/window.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace ui::kit {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/kit/markup.h"
 
 namespace ui::kit {

@@ -1,10 +1,10 @@
 #include "ui/kit/window.h"
 
-#include "app/log/log.h"
-#include "app/tasks/task_dispatcher.h"
+#include "base/log/log.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/button.h"
 #include "ui/kit/edit.h"
+#include "ui/kit/executor.h"
 #include "ui/kit/layout_parser.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/painter.h"
@@ -37,10 +37,10 @@ Window::Window() = default;
 
 Window::~Window() {
     *alive_ = false;
-    if (auto* dispatcher = TaskDispatcher::instance()) {
-        dispatcher->cancel(this);
+    if (auto* runner = executor()) {
+        runner->cancel(this);
         for (const auto& [key, id] : timers_)
-            dispatcher->killTimer(id);
+            runner->killTimer(id);
     }
     timers_.clear();
     native_.reset();
@@ -234,8 +234,8 @@ void Window::close() {
     if (closing_)
         return;
     closing_ = true;
-    if (auto* dispatcher = TaskDispatcher::instance()) {
-        dispatcher->post(this, makeRunable([this] { destroyNow(); }));
+    if (auto* runner = executor()) {
+        runner->post(this, [this] { destroyNow(); });
         return;
     }
     destroyNow();
@@ -243,9 +243,9 @@ void Window::close() {
 
 void Window::destroyNow() {
     LOGP("window closed: %s", title_.c_str());
-    if (auto* dispatcher = TaskDispatcher::instance()) {
+    if (auto* runner = executor()) {
         for (const auto& [key, id] : timers_)
-            dispatcher->killTimer(id);
+            runner->killTimer(id);
     }
     timers_.clear();
     native_.reset();
@@ -256,22 +256,22 @@ void Window::destroyNow() {
 }
 
 void Window::post(std::function<void()> task) {
-    auto* dispatcher = TaskDispatcher::instance();
-    if (!dispatcher) {
-        LOGP("no task dispatcher; task dropped");
+    auto* runner = executor();
+    if (!runner) {
+        LOGP("no executor; task dropped");
         return;
     }
-    dispatcher->post(this, makeRunable(std::move(task)));
+    runner->post(this, std::move(task));
 }
 
 bool Window::setTimer(Control* control, int id, unsigned elapseMs) {
-    auto* dispatcher = TaskDispatcher::instance();
-    if (!dispatcher || !control || elapseMs == 0)
+    auto* runner = executor();
+    if (!runner || !control || elapseMs == 0)
         return false;
     killTimer(control, id);
-    int timer = dispatcher->setTimer(elapseMs, makeRunable([this, control, id] {
-                                         control->event({EventType::Timer, {}, MouseButton::Left, id});
-                                     }));
+    int timer = runner->setTimer(elapseMs, [control, id] {
+        control->event({EventType::Timer, {}, MouseButton::Left, id});
+    });
     if (timer == 0)
         return false;
     timers_[{control, id}] = timer;
@@ -282,8 +282,8 @@ void Window::killTimer(Control* control, int id) {
     auto found = timers_.find({control, id});
     if (found == timers_.end())
         return;
-    if (auto* dispatcher = TaskDispatcher::instance())
-        dispatcher->killTimer(found->second);
+    if (auto* runner = executor())
+        runner->killTimer(found->second);
     timers_.erase(found);
 }
 
@@ -417,8 +417,8 @@ void Window::forgetControl(Control* control) {
             ++it;
             continue;
         }
-        if (auto* dispatcher = TaskDispatcher::instance())
-            dispatcher->killTimer(it->second);
+        if (auto* runner = executor())
+            runner->killTimer(it->second);
         it = timers_.erase(it);
     }
 }

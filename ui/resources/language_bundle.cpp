@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "ui/resources/skin_resources.h"
 #include "ui/resources/text_table.h"
 

@@ -1,6 +1,6 @@
 // The model's bundle table lives with the skin resources, where textById falls back to it.
 
-#include "app/model/downloader_model.h"
+#include "model/downloader_model.h"
 #include "ui/resources/skin_resources.h"
 
 bool QVDownloaderModel::loadLanguage(std::string_view text) {

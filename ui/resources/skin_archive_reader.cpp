@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace ui::resources {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace ui::resources {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/resources/skin_resources.h"
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace ui::resources {
 namespace {

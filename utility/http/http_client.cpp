@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace utility {
 namespace {

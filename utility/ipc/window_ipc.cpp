@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 #include "utility/ufile.h"
 
 namespace utility {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log/log.h"
+#include "base/log/log.h"
 
 namespace standin {
 

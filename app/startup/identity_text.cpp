@@ -1,0 +1,39 @@
+#include "app/startup/identity_text.h"
+
+#include "utility/text_convert.h"
+
+std::string trimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> splitText(const std::string& text, const std::string& separator) {
+    std::vector<std::string> pieces;
+    if (text.empty() || separator.empty())
+        return pieces;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        pieces.push_back(trimBlanks(text.substr(start, end == std::string::npos ? end : end - start)));
+        if (end == std::string::npos)
+            return pieces;
+        start = end + separator.size();
+    }
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::size_t utf16Length(const std::string& text) {
+    return utility::utf8ToWide(text).size();
+}
+
+std::string validUtf8(const std::string& text) {
+    return utility::wideToUtf8(utility::utf8ToWide(text));
+}

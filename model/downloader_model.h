@@ -1,0 +1,115 @@
+#pragma once
+// The one model object of a run. Each subsystem keeps its fields in its own group below and its
+// methods in its own folder.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/tasks/worker_thread.h"
+#include "model/app_info.h"
+#include "model/player_config.h"
+
+class QVDownloaderModel {
+  public:
+    // The process-wide model, kept until exit.
+    static QVDownloaderModel& instance();
+
+    QVDownloaderModel() = default;
+    QVDownloaderModel(const QVDownloaderModel&) = delete;
+    QVDownloaderModel& operator=(const QVDownloaderModel&) = delete;
+
+    // --- Start-up (app/model) ---
+
+    // Reads the run's identity from the executable's file name and `commandLine` (the arguments joined
+    // by blanks) and sets the configuration's edition. Malformed input leaves fields empty.
+    void init(const std::string& commandLine);
+
+    // True when another copy holds the single-instance lock (it has been asked to come to the front);
+    // false when this process is the first and now holds the lock in `instanceMutex`.
+    bool popupExistPwnd();
+
+    // Base name of the running executable (no folder, no published suffix).
+    std::string exeName;
+    // Android package, OpenID and game id of the offer; game flag "1" or "2".
+    std::string package;
+    std::string openId;
+    std::string gameId;
+    std::string gameFlag;
+    // The single-instance lock file, held (flock) for the life of the process; -1 when not held.
+    int instanceMutex = -1;
+    // The machine identifier, read or created by init.
+    std::string pcid;
+
+    // --- Skin and language (ui/resources) ---
+
+    // Parses a language bundle (UTF-8 XML) into the bundle table; false when it is not a bundle.
+    bool loadLanguage(std::string_view text);
+
+    // --- Remote player configuration (config/remote) ---
+
+    // Starts the configuration thread unless the active url is already known; a thread still running
+    // is stopped first (waiting without limit).
+    void startGetPlayerUrl();
+    // The configuration thread's task: fetches the configuration document, fills the records, hands the
+    // version to playerVersionKnown, then looks up the application profile.
+    void _threadGetPlayerUrl();
+
+    // The active edition's entry, used by every other subsystem.
+    PlayerConfig playerConfig;
+    // Always the "mnq5" entry, for a switch to Mirelo5.
+    PlayerConfig mirelo5Config;
+    // Runs _threadGetPlayerUrl. Readers of the fields it writes wait until it has ended.
+    WorkerThread configThread;
+    // Told the player version once the configuration is read (on the configuration thread); the
+    // program passes it on to the reporter.
+    std::function<void(const std::string& version)> playerVersionKnown;
+
+    // --- Application profile (config/profile) ---
+
+    // Background image path, icon image path, game name; the arguments that do not apply are empty.
+    // Called on the configuration thread.
+    using ImageCallback = std::function<void(const std::string& bgPath, const std::string& iconPath,
+                                             const std::string& gameName)>;
+
+    // The properties lookup of the OpenID (or the mini-game lookup), then the background or icon image.
+    void _getPackageByOpenID(std::vector<AppInfo>& apps);
+    // Reads the properties answer into the profile fields and, when it names a package, one application.
+    void _initAppInfoForCN(const std::string& response, std::vector<AppInfo>& apps);
+    // The game-profile lookup of `gameId`, its icon image and one application.
+    void _getAppInfoByGameID(std::vector<AppInfo>& apps);
+    // The mini-game lookup of `package` and its icon image.
+    void _getWXAppidInfo();
+    // Downloads desktopGamePng when it and desktopGameName are known, then calls the image callback.
+    void _downloadProfileIcon();
+
+    // The argument that tells the player which game to open; for a mini-game it also writes the game's
+    // description file under `installFolder` (ending with "/") + "data/". Empty when there is no game.
+    std::string makePlayerStartArgument(const std::string& installFolder) const;
+    // The package URL offered for a manual download, carrying `openId` in its file name parameter.
+    std::string getPersonalizedPackageUrl() const;
+
+    // Applications to install into the player once it is installed, in order.
+    std::vector<AppInfo> appList;
+    // The package the player opens.
+    std::string runApp;
+    // Loading images (landscape, portrait), title and wallpaper the player is prepared with.
+    std::string loadingBgH;
+    std::string loadingBgV;
+    std::string startupTitle;
+    std::string desktopWallpaper;
+    // Shortcut name and icon, and the icon image shown in the window.
+    std::string desktopGameName;
+    std::string desktopGameIco;
+    std::string desktopGamePng;
+    // Background image shown in the window.
+    std::string installBg;
+    bool cleanModel = false;
+    bool adAllowed = false;
+    // Name and icon of a mini-game.
+    std::string wxGameName;
+    std::string wxIcon;
+    // Set by the main window.
+    ImageCallback imageCallback;
+};

@@ -1,0 +1,242 @@
+#include "utility/curl/curl_downloader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "base/log/log.h"
+#include "utility/curl/curl_handles.h"
+#include "utility/curl/curl_sinks.h"
+#include "utility/text_convert.h"
+#include "utility/usystem.h"
+
+namespace {
+
+constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
+constexpr const char* kJsonContentType = "Content-Type:application/json;charset=UTF-8";
+constexpr const char* kUserAgent =
+    "User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/69.0.2228.0 Safari/537.36";
+constexpr long kConnectTimeoutMs = 8000;
+constexpr long kMemoryTimeoutMs = 8000;
+constexpr long kFileMaxRedirects = 5;
+constexpr curl_off_t kFileMaxBytesPerSecond = 20971520;
+constexpr long kFileTlsVersions =
+    static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
+
+using download::appendHeader;
+using download::CurlHeaderList;
+
+CurlHeaderList headerList(const char* contentType, const std::vector<std::string>& extra) {
+    CurlHeaderList list;
+    appendHeader(list, contentType);
+    appendHeader(list, kUserAgent);
+    for (const auto& line : extra)
+        appendHeader(list, line);
+    return list;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int* get() { return &fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// The memory write callbacks' shared body; they differ only in their log tag.
+std::size_t appendLogged(const char* tag, const char* data, std::size_t count, void* sink) {
+    auto& memory = *static_cast<download::MemorySink*>(sink);
+    switch (download::appendToMemorySink(memory, data, count)) {
+        case download::SinkResult::Appended:
+            return count;
+        case download::SinkResult::OverLimit:
+            LOGT(tag, "response larger than %zu bytes, refused", memory.limit);
+            return 0;
+        case download::SinkResult::OutOfMemory:
+            LOGT(tag, "not enough memory error %d", errno);
+            return 0;
+    }
+    return 0;
+}
+
+// Runs a transfer whose body goes to `sink`; `out` receives it only when the transfer completed.
+bool performIntoMemory(const char* tag, CURL* handle, download::MemorySink& sink, std::string& out) {
+    CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        LOGT(tag, "curl download error %s", curl_easy_strerror(result));
+        return false;
+    }
+    LOGT(tag, "curl download sucess %d", static_cast<int>(sink.bytes.size()));
+    out = std::move(sink.bytes);
+    return true;
+}
+
+// The set-up both in-memory requests share: the body goes to `sink` through `write`.
+void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write, download::MemorySink& sink,
+                        const CurlHeaderList& headers) {
+    download::restrictToHttp(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+}  // namespace
+
+std::size_t MRCurlDownloader::WriteMemoryCallback(char* data, std::size_t size, std::size_t count,
+                                                  void* sink) {
+    return appendLogged("MRCurlDownloader::WriteMemoryCallback", data, size * count, sink);
+}
+
+std::size_t MRCurlDownloader::WriteMemoryCallbackPost(char* data, std::size_t size, std::size_t count,
+                                                      void* sink) {
+    return appendLogged("MRCurlDownloader::WriteMemoryCallbackPost", data, size * count, sink);
+}
+
+bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<std::string>& headers,
+                                      std::string& out) {
+    LOGP("MRCurlDownloader::downloadMemory start");
+    download::CurlEasy curl = download::createCurlEasy();
+    if (!curl) {
+        LOGP("curl init error");
+        return false;
+    }
+    const std::string ansiUrl = utility::utf8ToAnsi(url);
+    download::MemorySink sink{{}, memoryLimit_};
+    CurlHeaderList list = headerList(kFormContentType, headers);
+    CURL* handle = curl.get();
+    setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
+    return performIntoMemory("MRCurlDownloader::downloadMemory", handle, sink, out);
+}
+
+bool MRCurlDownloader::postRequest(const std::string& body, const std::string& url,
+                                   const std::vector<std::string>& headers, std::string& out,
+                                   const CurlPostLimits& limits) {
+    LOGP("MRCurlDownloader::postRequest start");
+    download::CurlEasy curl = download::createCurlEasy();
+    if (!curl) {
+        LOGP("curl init error");
+        return false;
+    }
+    download::MemorySink sink{{}, memoryLimit_};
+    CurlHeaderList list = headerList(kJsonContentType, headers);
+    CURL* handle = curl.get();
+    setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list);
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (limits.timeoutMs > 0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
+    if (limits.cancel) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &download::abortWhenCancelled);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, limits.cancel);
+    }
+    return performIntoMemory("MRCurlDownloader::postRequest", handle, sink, out);
+}
+
+bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& url,
+                                    const CurlProgress& progress) {
+    LOGP("MRCurlDownloader::downloadfile start");
+    download::CurlEasy curl = download::createCurlEasy();
+    if (!curl) {
+        LOGP("curl init error");
+        return false;
+    }
+    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.valid()) {
+        LOGP("openfile error path : %s. %d", path.c_str(), errno);
+        return false;
+    }
+    download::ProgressContext progressContext{0, &progress};
+    CURL* handle = curl.get();
+    download::restrictToHttp(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::writeToFile);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+    download::endStalledTransfer(handle);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kFileMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
+    if (!utility::usystem::isWin7())
+        curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &download::deliverProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progressContext);
+    CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        LOGP("download error %s", curl_easy_strerror(result));
+        LOGP("curl download file error %s", curl_easy_strerror(result));
+        return false;
+    }
+    LOGP("curl download  file sucess");
+    return true;
+}
+
+bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& url,
+                                  const std::string& contentType) {
+    LOGP("uploadFile start");
+    download::CurlEasy curl = download::createCurlEasy();
+    if (!curl) {
+        LOGP("curl init error");
+        return false;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+    if (!file) {
+        LOGP("failed to open file: %s", path.c_str());
+        return false;
+    }
+    std::fseek(file.get(), 0, SEEK_END);
+    const curl_off_t size = ftello(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+    CurlHeaderList list;
+    appendHeader(list, "Content-Type: " + contentType);
+    appendHeader(list, kUserAgent);
+    CURL* handle = curl.get();
+    download::restrictToHttp(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::discardBody);
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &download::readFromFile);
+    curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    download::endStalledTransfer(handle);
+    CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) {
+        LOGP("request error %s", curl_easy_strerror(result));
+        return false;
+    }
+    long code = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    if (code != 200) {
+        LOGP("request error code(%d)", static_cast<int>(code));
+        return false;
+    }
+    LOGP("request sucess");
+    return true;
+}
