@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "base/log/log.h"
+#include "base/tasks/tick_count.h"
 #include "config/settings.h"
 #include "report/telemetry_signature.h"
 #include "utility/curl/curl_downloader.h"
-#include "utility/curl/curl_sinks.h"
 #include "utility/usystem.h"
 
 namespace {
@@ -147,7 +147,7 @@ void MRReporter::_threadReport() {
 
 void MRReporter::send(const std::string& body, std::size_t eventCount) {
     const config::Settings& settings = config::settings();
-    const long long timestamp = secondsNowMs() + download::tickCount() % 1000;
+    const long long timestamp = secondsNowMs() + base::tickCount() % 1000;
     const std::string digest =
         report::telemetryDigest(settings.telemetrySalt, timestamp, eventCount, settings.telemetryMultiplier);
     if (digest.size() < kShortestDigest) {

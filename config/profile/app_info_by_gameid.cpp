@@ -10,7 +10,7 @@
 #include "model/downloader_model.h"
 
 void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
-    const int64_t id = profile::leadingInteger(gameId);
+    const int64_t id = config::profile::leadingInteger(gameId);
     if (gameId.empty() || id <= 0)
         return;
 
@@ -23,19 +23,20 @@ void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    profile::postWithRetry("QVDownloaderModel::_getAppInfoByGameID",
-                           config::settings().serviceHost + "/mnq/custom-game", body.GetString(), response);
+    config::profile::postWithRetry("QVDownloaderModel::_getAppInfoByGameID",
+                                   config::settings().serviceHost + "/mnq/custom-game", body.GetString(),
+                                   response);
     std::string appDownloadUrl;
     rapidjson::Document document;
-    if (!response.empty() && profile::parseJson(response, document) && document.IsObject()) {
+    if (!response.empty() && config::profile::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            if (profile::readString(data->value, "icon", desktopGameIco))
+            if (config::profile::readString(data->value, "icon", desktopGameIco))
                 desktopGamePng = desktopGameIco;
-            profile::readString(data->value, "gameName", desktopGameName);
-            if (profile::readString(data->value, "appPackageName", package))
+            config::profile::readString(data->value, "gameName", desktopGameName);
+            if (config::profile::readString(data->value, "appPackageName", package))
                 runApp = package;
-            profile::readString(data->value, "appDownloadUrl", appDownloadUrl);
+            config::profile::readString(data->value, "appDownloadUrl", appDownloadUrl);
         }
     }
 

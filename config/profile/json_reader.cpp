@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace profile {
+namespace config::profile {
 
 bool parseJson(std::string_view text, rapidjson::Document& document) {
     if (text.size() > kMaxJsonDocument)
@@ -35,4 +35,4 @@ int64_t leadingInteger(const std::string& text) {
     return errno == ERANGE ? 0 : value;
 }
 
-}  // namespace profile
+}  // namespace config::profile

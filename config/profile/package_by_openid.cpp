@@ -28,7 +28,7 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
             return;
         }
         std::string response;
-        profile::fetchDocument(url, response);
+        config::profile::fetchDocument(url, response);
         LOGP("get config sucess %s", response.c_str());
         if (!response.empty())
             _initAppInfoForCN(response, apps);
@@ -36,10 +36,10 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
     LOGP("package is %s", package.c_str());
 
     if (!installBg.empty()) {
-        const std::string path = profile::profileImagePath(openId, "_bg.jpg");
+        const std::string path = config::profile::profileImagePath(openId, "_bg.jpg");
         utility::ufile::removeFile(path);
         LOGP("start download bg %s", installBg.c_str());
-        if (profile::downloadImage(installBg, path)) {
+        if (config::profile::downloadImage(installBg, path)) {
             if (imageCallback)
                 imageCallback(path, "", "");
             return;
@@ -51,7 +51,7 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
 void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vector<AppInfo>& apps) {
     LOGP("calc json");
     rapidjson::Document document;
-    if (!profile::parseJson(response, document) || !document.IsObject()) {
+    if (!config::profile::parseJson(response, document) || !document.IsObject()) {
         LOGP("not object");
         return;
     }
@@ -69,35 +69,35 @@ void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vect
     AppInfo app;
     app.name = "app";
     app.fromAppStore = true;
-    if (profile::readString(data, "packageName", app.packageName)) {
+    if (config::profile::readString(data, "packageName", app.packageName)) {
         package = app.packageName;
         runApp = app.packageName;
     }
-    profile::readString(data, "installFileName", app.name);
-    if (profile::readString(data, "installApkUrl", app.downloadUrl) && !app.downloadUrl.empty())
+    config::profile::readString(data, "installFileName", app.name);
+    if (config::profile::readString(data, "installApkUrl", app.downloadUrl) && !app.downloadUrl.empty())
         app.fromAppStore = false;
-    profile::readString(data, "playerLoadingBgV", loadingBgV);
-    profile::readString(data, "playerLoadingBgH", loadingBgH);
-    profile::readString(data, "startupTitle", startupTitle);
-    profile::readString(data, "desktopGameIco", desktopGameIco);
-    profile::readString(data, "desktopGamePng", desktopGamePng);
-    profile::readString(data, "desktopGameName", desktopGameName);
-    profile::readString(data, "installBg", installBg);
-    profile::readString(data, "desktopWallpaper", desktopWallpaper);
-    profile::readString(data, "resolution", app.resolution);
+    config::profile::readString(data, "playerLoadingBgV", loadingBgV);
+    config::profile::readString(data, "playerLoadingBgH", loadingBgH);
+    config::profile::readString(data, "startupTitle", startupTitle);
+    config::profile::readString(data, "desktopGameIco", desktopGameIco);
+    config::profile::readString(data, "desktopGamePng", desktopGamePng);
+    config::profile::readString(data, "desktopGameName", desktopGameName);
+    config::profile::readString(data, "installBg", installBg);
+    config::profile::readString(data, "desktopWallpaper", desktopWallpaper);
+    config::profile::readString(data, "resolution", app.resolution);
     int64_t number = 0;
-    if (profile::readInteger(data, "gameid", number))
+    if (config::profile::readInteger(data, "gameid", number))
         app.gameId = std::to_string(number);
-    if (profile::readInteger(data, "cleanmodel", number))
+    if (config::profile::readInteger(data, "cleanmodel", number))
         cleanModel = number != 0;
 
     adAllowed = true;
-    if (profile::readInteger(data, "blockAds", number) && number != 0)
+    if (config::profile::readInteger(data, "blockAds", number) && number != 0)
         adAllowed = false;
     if (!loadingBgH.empty() || !loadingBgV.empty())
         adAllowed = false;
     LOGP("ad suport %d", adAllowed ? 1 : 0);
-    if (profile::readInteger(data, "xapk", number))
+    if (config::profile::readInteger(data, "xapk", number))
         app.xapk = number != 0;
 
     if (!app.packageName.empty())
@@ -109,8 +109,8 @@ void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vect
 void QVDownloaderModel::_downloadProfileIcon() {
     if (desktopGamePng.empty() || desktopGameName.empty())
         return;
-    const std::string path = profile::profileImagePath(openId, "_icon.png");
+    const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     utility::ufile::removeFile(path);
-    if (profile::downloadImage(desktopGamePng, path) && imageCallback)
+    if (config::profile::downloadImage(desktopGamePng, path) && imageCallback)
         imageCallback("", path, desktopGameName);
 }

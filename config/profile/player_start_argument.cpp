@@ -24,7 +24,7 @@ std::string utf16leBytes(const std::string& text) {
 std::string QVDownloaderModel::makePlayerStartArgument(const std::string& installFolder) const {
     if (package.rfind("wx", 0) == 0) {
         const std::string folder = installFolder + "data/";
-        const std::string path = folder + profile::neutralisedFileName(package) + ".txt";
+        const std::string path = folder + config::profile::neutralisedFileName(package) + ".txt";
         if (!utility::ufile::makeDir(folder) ||
             !utility::writeFileAtomically(path, utf16leBytes(package + "|" + wxGameName + "|" + wxIcon),
                                           0644))

@@ -10,7 +10,7 @@
 #include "utility/http/http_downloader.h"
 #include "utility/ufile.h"
 
-namespace profile {
+namespace config::profile {
 namespace {
 
 constexpr int kPostAttempts = 2;
@@ -68,4 +68,4 @@ std::string profileImagePath(const std::string& openId, const char* suffix) {
     return folder + neutralisedFileName(openId) + suffix;
 }
 
-}  // namespace profile
+}  // namespace config::profile

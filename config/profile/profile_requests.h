@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace profile {
+namespace config::profile {
 
 // GET `url` into `out`; empty when both clients failed.
 bool fetchDocument(const std::string& url, std::string& out);
@@ -20,4 +20,4 @@ bool downloadImage(const std::string& url, const std::string& path);
 // AppData + "/mrdownloader/" + the OpenID (made safe as a file name) + `suffix`; creates the folder.
 std::string profileImagePath(const std::string& openId, const char* suffix);
 
-}  // namespace profile
+}  // namespace config::profile

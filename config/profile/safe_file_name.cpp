@@ -1,6 +1,6 @@
 #include "config/profile/safe_file_name.h"
 
-namespace profile {
+namespace config::profile {
 
 std::string neutralisedFileName(std::string_view text) {
     std::string name(text);
@@ -20,4 +20,4 @@ std::string neutralisedFileName(std::string_view text) {
     return name;
 }
 
-}  // namespace profile
+}  // namespace config::profile

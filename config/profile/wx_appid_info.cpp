@@ -19,28 +19,28 @@ void QVDownloaderModel::_getWXAppidInfo() {
     rapidjson::Writer<rapidjson::StringBuffer> writer(body);
     writer.StartObject();
     writer.Key("openId");
-    writer.Int64(profile::leadingInteger(openId));
+    writer.Int64(config::profile::leadingInteger(openId));
     writer.Key("appId");
     writer.String(package.c_str(), static_cast<rapidjson::SizeType>(package.size()));
     writer.EndObject();
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    profile::postWithRetry("QVDownloaderModel::_getWXAppidInfo",
-                           config::settings().serviceHost + "/mnq/wx-mini-game/info", body.GetString(),
-                           response);
+    config::profile::postWithRetry("QVDownloaderModel::_getWXAppidInfo",
+                                   config::settings().serviceHost + "/mnq/wx-mini-game/info",
+                                   body.GetString(), response);
     rapidjson::Document document;
-    if (profile::parseJson(response, document) && document.IsObject()) {
+    if (config::profile::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            profile::readString(data->value, "icon", wxIcon);
-            profile::readString(data->value, "gameName", wxGameName);
+            config::profile::readString(data->value, "icon", wxIcon);
+            config::profile::readString(data->value, "gameName", wxGameName);
         }
     }
     if (wxIcon.empty() || wxGameName.empty())
         return;
 
-    const std::string path = profile::profileImagePath(openId, "_icon.png");
+    const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
     utility::CHttpDownloader platform;
     if (!platform.download2file(wxIcon, path)) {

@@ -29,7 +29,8 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     if (utility::ufile::exists(settings.overrideFilePath)) {
         LOGP("read orvelleex from cache");
         // One byte over the cap, so that a larger file is refused rather than cut.
-        if (!utility::readWholeFile(settings.overrideFilePath, profile::kMaxJsonDocument + 1, response))
+        if (!utility::readWholeFile(settings.overrideFilePath, config::profile::kMaxJsonDocument + 1,
+                                    response))
             LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), errno);
     } else {
         const std::string url = ConfigImp::instance().getConfigUrl();
@@ -43,9 +44,9 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     }
     LOGP("get config end");
 
-    const remote_config::ReadContext context{ConfigImp::instance().editionType(), utility::usystem::isWin7(),
-                                             settings.downloadHost};
-    if (!remote_config::readPlayerConfig(response, context, playerConfig, mirelo5Config))
+    const config::remote::ReadContext context{ConfigImp::instance().editionType(), utility::usystem::isWin7(),
+                                              settings.downloadHost};
+    if (!config::remote::readPlayerConfig(response, context, playerConfig, mirelo5Config))
         LOGP("error 2");
     if (playerConfig.url_spare.empty())
         playerConfig.url_spare = playerConfig.url;

@@ -3,17 +3,17 @@
 #include "config/edition.h"
 #include "config/profile/json_reader.h"
 
-namespace remote_config {
+namespace config::remote {
 namespace {
 
 void readEntry(const rapidjson::Value& root, const char* member, PlayerConfig& record) {
     const auto entry = root.FindMember(member);
     if (entry == root.MemberEnd() || !entry->value.IsObject())
         return;
-    profile::readString(entry->value, "ver", record.ver);
-    profile::readString(entry->value, "vershow", record.vershow);
-    profile::readString(entry->value, "url", record.url);
-    profile::readString(entry->value, "url_spare", record.url_spare);
+    config::profile::readString(entry->value, "ver", record.ver);
+    config::profile::readString(entry->value, "vershow", record.vershow);
+    config::profile::readString(entry->value, "url", record.url);
+    config::profile::readString(entry->value, "url_spare", record.url_spare);
 }
 
 // The package that Windows 7 keeps for the editions that no longer run there.
@@ -27,7 +27,7 @@ PlayerConfig win7Package(const std::string& downloadHost) {
 bool readPlayerConfig(const std::string& document, const ReadContext& context, PlayerConfig& active,
                       PlayerConfig& mirelo5) {
     rapidjson::Document root;
-    if (!profile::parseJson(document, root) || !root.IsObject())
+    if (!config::profile::parseJson(document, root) || !root.IsObject())
         return false;
     readEntry(root, "mnq5", mirelo5);
     switch (context.editionType) {
@@ -62,4 +62,4 @@ bool readPlayerConfig(const std::string& document, const ReadContext& context, P
     return true;
 }
 
-}  // namespace remote_config
+}  // namespace config::remote

@@ -5,7 +5,7 @@
 
 #include "model/player_config.h"
 
-namespace remote_config {
+namespace config::remote {
 
 struct ReadContext {
     // The edition type at the time of reading (values outside 1-6 read as Mirelo3).
@@ -22,4 +22,4 @@ struct ReadContext {
 bool readPlayerConfig(const std::string& document, const ReadContext& context, PlayerConfig& active,
                       PlayerConfig& mirelo5);
 
-}  // namespace remote_config
+}  // namespace config::remote

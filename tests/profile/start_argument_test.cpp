@@ -84,7 +84,7 @@ TEST(SafeFileName, NeutralisesSeparatorsParentsAndControlCharacters) {
         {"名字", "名字"},
     };
     for (const auto& item : cases)
-        EXPECT_EQ(profile::neutralisedFileName(item.text), item.expected) << item.text;
+        EXPECT_EQ(config::profile::neutralisedFileName(item.text), item.expected) << item.text;
 }
 
 class PersonalizedUrlTest : public profile_test::ServiceTest {};

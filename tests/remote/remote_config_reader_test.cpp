@@ -6,8 +6,8 @@
 
 namespace {
 
-using remote_config::ReadContext;
-using remote_config::readPlayerConfig;
+using config::remote::ReadContext;
+using config::remote::readPlayerConfig;
 
 // Every member carries its own version, so the entry that was read shows in `ver`.
 const std::string kEveryMember = R"json({

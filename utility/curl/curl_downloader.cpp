@@ -27,8 +27,8 @@ constexpr curl_off_t kFileMaxBytesPerSecond = 20971520;
 constexpr long kFileTlsVersions =
     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
 
-using download::appendHeader;
-using download::CurlHeaderList;
+using utility::curl::appendHeader;
+using utility::curl::CurlHeaderList;
 
 CurlHeaderList headerList(const char* contentType, const std::vector<std::string>& extra) {
     CurlHeaderList list;
@@ -61,14 +61,14 @@ class FileDescriptor {
 
 // The memory write callbacks' shared body; they differ only in their log tag.
 std::size_t appendLogged(const char* tag, const char* data, std::size_t count, void* sink) {
-    auto& memory = *static_cast<download::MemorySink*>(sink);
-    switch (download::appendToMemorySink(memory, data, count)) {
-        case download::SinkResult::Appended:
+    auto& memory = *static_cast<utility::curl::MemorySink*>(sink);
+    switch (utility::curl::appendToMemorySink(memory, data, count)) {
+        case utility::curl::SinkResult::Appended:
             return count;
-        case download::SinkResult::OverLimit:
+        case utility::curl::SinkResult::OverLimit:
             LOGT(tag, "response larger than %zu bytes, refused", memory.limit);
             return 0;
-        case download::SinkResult::OutOfMemory:
+        case utility::curl::SinkResult::OutOfMemory:
             LOGT(tag, "not enough memory error %d", errno);
             return 0;
     }
@@ -76,7 +76,7 @@ std::size_t appendLogged(const char* tag, const char* data, std::size_t count, v
 }
 
 // Runs a transfer whose body goes to `sink`; `out` receives it only when the transfer completed.
-bool performIntoMemory(const char* tag, CURL* handle, download::MemorySink& sink, std::string& out) {
+bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink& sink, std::string& out) {
     CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         LOGT(tag, "curl download error %s", curl_easy_strerror(result));
@@ -88,9 +88,9 @@ bool performIntoMemory(const char* tag, CURL* handle, download::MemorySink& sink
 }
 
 // The set-up both in-memory requests share: the body goes to `sink` through `write`.
-void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write, download::MemorySink& sink,
-                        const CurlHeaderList& headers) {
-    download::restrictToHttp(handle);
+void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write,
+                        utility::curl::MemorySink& sink, const CurlHeaderList& headers) {
+    utility::curl::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
@@ -116,13 +116,13 @@ std::size_t MRCurlDownloader::WriteMemoryCallbackPost(char* data, std::size_t si
 bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<std::string>& headers,
                                       std::string& out) {
     LOGP("MRCurlDownloader::downloadMemory start");
-    download::CurlEasy curl = download::createCurlEasy();
+    utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
         LOGP("curl init error");
         return false;
     }
     const std::string ansiUrl = utility::utf8ToAnsi(url);
-    download::MemorySink sink{{}, memoryLimit_};
+    utility::curl::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kFormContentType, headers);
     CURL* handle = curl.get();
     setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list);
@@ -134,12 +134,12 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
                                    const std::vector<std::string>& headers, std::string& out,
                                    const CurlPostLimits& limits) {
     LOGP("MRCurlDownloader::postRequest start");
-    download::CurlEasy curl = download::createCurlEasy();
+    utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
         LOGP("curl init error");
         return false;
     }
-    download::MemorySink sink{{}, memoryLimit_};
+    utility::curl::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kJsonContentType, headers);
     CURL* handle = curl.get();
     setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list);
@@ -150,7 +150,7 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
     if (limits.cancel) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &download::abortWhenCancelled);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &utility::curl::abortWhenCancelled);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, limits.cancel);
     }
     return performIntoMemory("MRCurlDownloader::postRequest", handle, sink, out);
@@ -159,7 +159,7 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
 bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& url,
                                     const CurlProgress& progress) {
     LOGP("MRCurlDownloader::downloadfile start");
-    download::CurlEasy curl = download::createCurlEasy();
+    utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
         LOGP("curl init error");
         return false;
@@ -169,13 +169,13 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         LOGP("openfile error path : %s. %d", path.c_str(), errno);
         return false;
     }
-    download::ProgressContext progressContext{0, &progress};
+    utility::curl::ProgressContext progressContext{0, &progress};
     CURL* handle = curl.get();
-    download::restrictToHttp(handle);
+    utility::curl::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::writeToFile);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
-    download::endStalledTransfer(handle);
+    utility::curl::endStalledTransfer(handle);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kFileMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -184,7 +184,7 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &download::deliverProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &utility::curl::deliverProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progressContext);
     CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
@@ -199,7 +199,7 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
 bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& url,
                                   const std::string& contentType) {
     LOGP("uploadFile start");
-    download::CurlEasy curl = download::createCurlEasy();
+    utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
         LOGP("curl init error");
         return false;
@@ -216,16 +216,16 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     appendHeader(list, "Content-Type: " + contentType);
     appendHeader(list, kUserAgent);
     CURL* handle = curl.get();
-    download::restrictToHttp(handle);
+    utility::curl::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &download::discardBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::discardBody);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &download::readFromFile);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &utility::curl::readFromFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    download::endStalledTransfer(handle);
+    utility::curl::endStalledTransfer(handle);
     CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         LOGP("request error %s", curl_easy_strerror(result));

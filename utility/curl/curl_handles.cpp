@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace download {
+namespace utility::curl {
 
 CurlEasy createCurlEasy() {
     static std::once_flag initialised;
@@ -33,4 +33,4 @@ void endStalledTransfer(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
 }
 
-}  // namespace download
+}  // namespace utility::curl

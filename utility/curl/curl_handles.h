@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace download {
+namespace utility::curl {
 
 struct CurlEasyCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -33,4 +33,4 @@ void restrictToHttp(CURL* handle);
 // then goes silent cannot hold the calling worker for ever.
 void endStalledTransfer(CURL* handle);
 
-}  // namespace download
+}  // namespace utility::curl

@@ -1,5 +1,7 @@
 #include "utility/curl/curl_sinks.h"
 
+#include "base/tasks/tick_count.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +9,7 @@
 #include <cstdio>
 #include <new>
 
-namespace download {
+namespace utility::curl {
 
 SinkResult appendToMemorySink(MemorySink& sink, const char* data, std::size_t count) {
     if (count > sink.limit || sink.bytes.size() > sink.limit - count)
@@ -54,7 +56,7 @@ int deliverProgress(void* context, curl_off_t total, curl_off_t received, curl_o
     int percent = static_cast<int>(receivedBytes / totalBytes * 100);
     if (percent >= 100)
         percent = 99;
-    const std::uint32_t now = tickCount();
+    const std::uint32_t now = base::tickCount();
     if (now - state->lastTick <= 1000)
         return 0;
     state->lastTick = now;
@@ -67,9 +69,4 @@ int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-std::uint32_t tickCount() {
-    auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
-}  // namespace download
+}  // namespace utility::curl

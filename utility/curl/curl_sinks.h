@@ -11,7 +11,7 @@
 
 #include "utility/curl/curl_downloader.h"
 
-namespace download {
+namespace utility::curl {
 
 struct MemorySink {
     std::string bytes;
@@ -43,7 +43,4 @@ int deliverProgress(void* context, curl_off_t total, curl_off_t received, curl_o
 // CURLOPT_XFERINFOFUNCTION over a const std::atomic<bool>: aborts once the flag is set.
 int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-// Milliseconds of the monotonic clock, wrapping at 32 bits like a tick count.
-std::uint32_t tickCount();
-
-}  // namespace download
+}  // namespace utility::curl
