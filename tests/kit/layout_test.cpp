@@ -231,7 +231,7 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
         deep += "</VerticalLayout>";
     deep += "</Window>";
     load(deep);
-    EXPECT_EQ(window.size(), (Size{16384, 1}));
+    EXPECT_EQ(window.size(), (Size{kMaxSurfaceSide, 1}));
     EXPECT_EQ(window.findControl("bottom"), nullptr);
     EXPECT_TRUE(skin.log.contains("nesting deeper than"));
 
@@ -242,7 +242,7 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
                                       "absurd.xml"));
     other.layoutIfNeeded();
     Control* huge = other.findControl("huge");
-    EXPECT_LE(huge->fixedSize().width, 16384);
+    EXPECT_LE(huge->fixedSize().width, kMaxSurfaceSide);
     EXPECT_GE(huge->rect().width(), 0);
     EXPECT_GE(huge->rect().height(), 0);
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string output;
 };
 
-Run runTool(const std::string& arguments) {
-    Run run;
+ToolRun runTool(const std::string& arguments) {
+    ToolRun run;
     std::string command = std::string(SKIN_RENDER) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -78,14 +78,15 @@ TEST(SkinRender, BrokenSkinsAreToldWithFileAndLineAndFailTheRun) {
         standin::TempFolder out;
         for (const auto& file : c.files)
             skin.write(file.name, file.text);
-        Run run = runTool(std::string(c.options) + " " + skin.path().string() + " " + out.path().string());
+        ToolRun run =
+            runTool(std::string(c.options) + " " + skin.path().string() + " " + out.path().string());
         EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
         for (const auto& text : c.said)
             EXPECT_NE(run.output.find(text), std::string::npos) << c.what << ": " << text << "\n"
                                                                 << run.output;
     }
     standin::TempFolder out;
-    Run missing = runTool("/nonexistent/skin " + out.path().string());
+    ToolRun missing = runTool("/nonexistent/skin " + out.path().string());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("skin folder not found: /nonexistent/skin"), std::string::npos);
     EXPECT_EQ(runTool("--scale 3 " + out.path().string()).exitCode, 2);
@@ -95,7 +96,7 @@ TEST(SkinRender, RendersAWindowInTheStateAsked) {
     standin::TempFolder skin;
     standin::TempFolder out;
     skin.write("a.xml", kGood);
-    Run run = runTool("--scale 1.0 --select tabs=1 " + skin.path().string() + " " + out.path().string());
+    ToolRun run = runTool("--scale 1.0 --select tabs=1 " + skin.path().string() + " " + out.path().string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto png = ui::resources::readWholeFile(out.file("a@1.0.png"));
     ASSERT_TRUE(png);
@@ -104,10 +105,10 @@ TEST(SkinRender, RendersAWindowInTheStateAsked) {
 
 TEST(SkinRender, TheBuiltInSkinRendersCleanInEveryState) {
     standin::TempFolder out;
-    Run all = runTool(out.path().string());
+    ToolRun all = runTool(out.path().string());
     EXPECT_EQ(all.exitCode, 0) << all.output;
     EXPECT_NE(all.output.find("mainframe@2.0.png"), std::string::npos) << all.output;
-    Run page = runTool(
+    ToolRun page = runTool(
         "--layout mainframe.xml --scale 1.5 --select maintab=2 --show boxLayout"
         " --text apkinstallprogresslabel=@prompt " +
         out.path().string());

@@ -51,8 +51,9 @@ class Builder {
 
     // Tells a problem at a node to the skin's problem hook, when there is one.
     void report(const pugi::xml_node& node, const std::string& problem) const {
+        // pugixml gives the offset of the element's name; the place shown is its '<'.
         if (const auto& hook = skinHooks().reportProblem)
-            hook(locate(xml_, location_, node.offset_debug()), problem);
+            hook(locate(xml_, location_, std::max<ptrdiff_t>(0, node.offset_debug() - 1)), problem);
     }
 
     // With a problem hook installed, an image attribute whose file cannot be read is a problem now,

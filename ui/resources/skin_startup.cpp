@@ -18,6 +18,7 @@ void installSkinHooks() {
         .readFile = [](const std::string& name) { return readSkinFile(name); },
         .resolveText = [](const std::string& text) { return skinResources().resolveText(text); },
         .colorAt = [](int index) { return skinResources().colors().colorAt(index); },
+        .reportProblem = nullptr,
     });
     installFontAliases();
 }
