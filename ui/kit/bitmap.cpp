@@ -21,24 +21,53 @@ struct PixbufDeleter {
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
 
-void onSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer tooLarge) {
-    if (width > Bitmap::kMaxImageSide || height > Bitmap::kMaxImageSide) {
-        LOGT("Bitmap::decode", "image too large: %d x %d", width, height);
-        *static_cast<bool*>(tooLarge) = true;
+bool tooLarge(int width, int height) {
+    if (width <= Bitmap::kMaxImageSide && height <= Bitmap::kMaxImageSide)
+        return false;
+    LOGT("Bitmap::decode", "image too large: %d x %d", width, height);
+    return true;
+}
+
+int bigEndian(const std::vector<std::uint8_t>& b, size_t at, int bytes) {
+    int value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | b[at + static_cast<size_t>(i)];
+    return value;
+}
+
+// The size a PNG or JPEG header announces, read before any decoder sees the bytes; false for other
+// formats (the loader's own size report guards those).
+bool headerTooLarge(const std::vector<std::uint8_t>& b) {
+    if (isPng(b.data(), b.size()) && b.size() >= 24)
+        return tooLarge(bigEndian(b, 16, 4) & 0x7FFFFFFF, bigEndian(b, 20, 4) & 0x7FFFFFFF);
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    for (size_t at = 2; at + 9 <= b.size() && b[at] == 0xFF;) {
+        int marker = b[at + 1];
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return tooLarge(bigEndian(b, at + 7, 2), bigEndian(b, at + 5, 2));
+        at += 2 + static_cast<size_t>(bigEndian(b, at + 2, 2));
     }
+    return false;
+}
+
+void onSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer refused) {
+    if (tooLarge(width, height))
+        *static_cast<bool*>(refused) = true;
 }
 
 PixbufPtr decodePixbuf(const std::vector<std::uint8_t>& bytes) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    bool tooLarge = false;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &tooLarge);
+    bool refused = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &refused);
     GError* error = nullptr;
     bool ok = true;
-    for (std::size_t at = 0; ok && !tooLarge && at < bytes.size(); at += kDecodeSlice) {
+    for (std::size_t at = 0; ok && !refused && at < bytes.size(); at += kDecodeSlice) {
         ok = gdk_pixbuf_loader_write(loader, bytes.data() + at, std::min(kDecodeSlice, bytes.size() - at),
                                      &error);
     }
-    if (tooLarge) {
+    if (refused) {
         gdk_pixbuf_loader_close(loader, nullptr);
         g_clear_error(&error);
         g_object_unref(loader);
@@ -114,6 +143,8 @@ Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
         cairo_surface_t* surface = decodePngSurface(bytes.data(), bytes.size(), kMaxImageSide);
         return surface ? Bitmap(std::make_shared<Pixels>(surface)) : Bitmap();
     }
+    if (headerTooLarge(bytes))
+        return {};
     PixbufPtr pixbuf = decodePixbuf(bytes);
     if (!pixbuf)
         return {};
