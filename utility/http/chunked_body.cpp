@@ -45,22 +45,18 @@ bool parseChunkSize(const std::string& line, uint64_t& size) {
 ChunkedBodyReader::ChunkedBodyReader(GInputStream* raw, GCancellable* cancellable)
     : raw_(raw), cancellable_(cancellable) {}
 
-bool ChunkedBodyReader::fill() {
+bool ChunkedBodyReader::fill(GError** error) {
     char chunk[kFillBytes];
-    GError* error = nullptr;
-    const gssize count = g_input_stream_read(raw_, chunk, sizeof chunk, cancellable_, &error);
-    if (count < 0) {
-        LOGP("read failed! error = %d (%s).", error->code, error->message);
-        g_error_free(error);
+    const gssize count = g_input_stream_read(raw_, chunk, sizeof chunk, cancellable_, error);
+    if (count < 0)
         return false;
-    }
     buffered_.erase(0, offset_);
     offset_ = 0;
     buffered_.append(chunk, static_cast<size_t>(count));
     return count > 0;
 }
 
-bool ChunkedBodyReader::readLine(std::string& line) {
+bool ChunkedBodyReader::readLine(std::string& line, GError** error) {
     for (;;) {
         const size_t end = buffered_.find("\r\n", offset_);
         if (end != std::string::npos && end - offset_ <= kMaxLineBytes) {
@@ -68,13 +64,13 @@ bool ChunkedBodyReader::readLine(std::string& line) {
             offset_ = end + 2;
             return true;
         }
-        if (buffered_.size() - offset_ > kMaxLineBytes || !fill())
+        if (buffered_.size() - offset_ > kMaxLineBytes || !fill(error))
             return false;
     }
 }
 
-long ChunkedBodyReader::readRaw(char* buffer, size_t size) {
-    if (offset_ == buffered_.size() && !fill())
+long ChunkedBodyReader::readRaw(char* buffer, size_t size, GError** error) {
+    if (offset_ == buffered_.size() && !fill(error))
         return 0;
     const size_t count = std::min(size, buffered_.size() - offset_);
     std::copy_n(buffered_.data() + offset_, count, buffer);
@@ -82,19 +78,20 @@ long ChunkedBodyReader::readRaw(char* buffer, size_t size) {
     return static_cast<long>(count);
 }
 
-long ChunkedBodyReader::read(char* buffer, size_t size) {
+long ChunkedBodyReader::read(char* buffer, size_t size, GError** error) {
     std::string line;
     for (;;) {
         switch (state_) {
             case State::Size:
-                if (!readLine(line) || !parseChunkSize(line, left_)) {
+                if (!readLine(line, error) || !parseChunkSize(line, left_)) {
                     LOGP("bad chunk size line!");
                     return -1;
                 }
                 state_ = left_ == 0 ? State::Trailers : State::Data;
                 break;
             case State::Data: {
-                const long count = readRaw(buffer, static_cast<size_t>(std::min<uint64_t>(size, left_)));
+                const long count =
+                    readRaw(buffer, static_cast<size_t>(std::min<uint64_t>(size, left_)), error);
                 if (count <= 0) {
                     LOGP("chunk cut short!");
                     return -1;
@@ -105,14 +102,14 @@ long ChunkedBodyReader::read(char* buffer, size_t size) {
                 return count;
             }
             case State::DataEnd:
-                if (!readLine(line) || !line.empty()) {
+                if (!readLine(line, error) || !line.empty()) {
                     LOGP("chunk not ended by CRLF!");
                     return -1;
                 }
                 state_ = State::Size;
                 break;
             case State::Trailers:
-                if (!readLine(line)) {
+                if (!readLine(line, error)) {
                     LOGP("body ended before its last line!");
                     return -1;
                 }

@@ -9,6 +9,7 @@
 #include <string>
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GError GError;
 typedef struct _GInputStream GInputStream;
 
 namespace utility {
@@ -19,17 +20,18 @@ class ChunkedBodyReader {
     ChunkedBodyReader(GInputStream* raw, GCancellable* cancellable);
 
     // Body bytes into `buffer`: the count, 0 once the closing chunk has been read, -1 on a framing fault,
-    // a read error or a connection closed too early.
-    long read(char* buffer, size_t size);
+    // a connection closed too early or a read error (then in `error`).
+    long read(char* buffer, size_t size, GError** error);
 
   private:
     enum class State { Size, Data, DataEnd, Trailers, Done };
 
     // One line without its CRLF; false when the connection ends first or the line is too long.
-    bool readLine(std::string& line);
+    bool readLine(std::string& line, GError** error);
     // Up to `size` bytes, from what is buffered first; 0 when the connection ended.
-    long readRaw(char* buffer, size_t size);
-    bool fill();
+    long readRaw(char* buffer, size_t size, GError** error);
+    // False when the connection ended or failed.
+    bool fill(GError** error);
 
     GInputStream* raw_;
     GCancellable* cancellable_;

@@ -225,17 +225,13 @@ bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable
             if (!raw)
                 LOGP("no connection stream for a chunked body!");
             ChunkedBodyReader chunked(raw, cancellable);
-            complete = raw && readBody([&](char* buffer, size_t size) { return chunked.read(buffer, size); },
+            complete = raw && readBody([&](char* buffer, size_t size,
+                                           GError** error) { return chunked.read(buffer, size, error); },
                                        contentLength);
         } else {
             complete = readBody(
-                [&](char* buffer, size_t size) -> long {
-                    GError* readError = nullptr;
-                    const gssize count = g_input_stream_read(body, buffer, size, cancellable, &readError);
-                    GErrorPtr error(readError);
-                    if (count < 0)
-                        LOGP("read failed! error = %d (%s).", error->code, error->message);
-                    return count;
+                [&](char* buffer, size_t size, GError** error) -> long {
+                    return g_input_stream_read(body, buffer, size, cancellable, error);
                 },
                 contentLength);
         }
@@ -247,13 +243,18 @@ bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable
     return complete;
 }
 
-bool CHttpClient::readBody(const std::function<long(char*, size_t)>& read, int64_t contentLength) {
+bool CHttpClient::readBody(const BodyRead& read, int64_t contentLength) {
     const auto buffer = std::make_unique<char[]>(kReadChunkBytes);
     int64_t received = 0;
     for (;;) {
-        const long count = read(buffer.get(), kReadChunkBytes);
-        if (count < 0)
+        GError* readError = nullptr;
+        const long count = read(buffer.get(), kReadChunkBytes, &readError);
+        GErrorPtr error(readError);
+        if (count < 0) {
+            if (error)
+                LOGP("read failed! error = %d (%s).", error->code, error->message);
             return false;
+        }
         if (count == 0)
             break;
         received += count;

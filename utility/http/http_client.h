@@ -9,6 +9,7 @@
 #include <string>
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GError GError;
 typedef struct _GInputStream GInputStream;
 typedef struct _GMainContext GMainContext;
 typedef struct _GUri GUri;
@@ -67,8 +68,10 @@ class CHttpClient {
   private:
     // The answer after its last redirect: header to the sink, then the body.
     bool receive(SoupMessage* message, GInputStream* body, GCancellable* cancellable);
-    // Feeds the sink from `read` (a count, 0 at the end, -1 on failure) and checks the announced length.
-    bool readBody(const std::function<long(char*, size_t)>& read, int64_t contentLength);
+    // One read of the body: a count, 0 at the end, -1 on failure (with the error when it was a read's).
+    using BodyRead = std::function<long(char* buffer, size_t size, GError** error)>;
+    // Feeds the sink from `read` and checks the announced length.
+    bool readBody(const BodyRead& read, int64_t contentLength);
 
     unsigned timeoutSeconds_;
     GMainContext* context_;
