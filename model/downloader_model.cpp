@@ -10,8 +10,9 @@ constexpr int kWorkerStopMs = 1000;
 }  // namespace
 
 QVDownloaderModel& QVDownloaderModel::instance() {
-    static QVDownloaderModel model;
-    return model;
+    // Never destroyed: worker threads still running at exit may read it.
+    static QVDownloaderModel* const model = new QVDownloaderModel;
+    return *model;
 }
 
 void QVDownloaderModel::clear() {
