@@ -131,9 +131,10 @@ TEST_F(CurlDownloaderTest, RedirectsFollowHttpOnly) {
 TEST_F(CurlDownloaderTest, MemoryRequestsStopAtThirtyRedirects) {
     standin::LogCapture log;
     ASSERT_TRUE(service->setFault(R"({"path": "/loop", "redirect": "/loop"})"));
+    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "redirect": "/loop"})"));
     std::string out = "unchanged";
     EXPECT_FALSE(client.downloadMemory(url("/loop"), {}, out));
-    EXPECT_FALSE(client.postRequest("{}", url("/loop"), {}, out));
+    EXPECT_FALSE(client.postRequest("{}", url("/collection/biz/upload"), {}, out));
     EXPECT_EQ(out, "unchanged");
     EXPECT_TRUE(log.has("MRCurlDownloader::downloadMemory",
                         "curl download error Number of redirects hit maximum amount"));
@@ -143,6 +144,7 @@ TEST_F(CurlDownloaderTest, MemoryRequestsStopAtThirtyRedirects) {
 // before its own time-out could end it.
 TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
     ASSERT_TRUE(service->setFault(R"({"path": "/doc.json", "hang": true})"));
+    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
     const auto target = temp.path() / "silent.bin";
     const std::function<bool(const std::atomic<bool>*)> transfers[] = {
         [&](const std::atomic<bool>* cancel) {
@@ -151,7 +153,7 @@ TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
         },
         [&](const std::atomic<bool>* cancel) {
             std::string out;
-            return client.postRequest("{}", url("/doc.json"), {}, out, {60000, cancel});
+            return client.postRequest("{}", url("/collection/biz/upload"), {}, out, {60000, cancel});
         },
         [&](const std::atomic<bool>* cancel) {
             return client.downloadFile(target.string(), url("/doc.json"), {}, cancel);

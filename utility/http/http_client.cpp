@@ -10,6 +10,8 @@
 namespace utility {
 namespace {
 
+// The request's log lines keep the tag of the one operation they belong to.
+constexpr const char* kSendTag = "utility::CHttpClient::sendRequest";
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 
@@ -72,7 +74,7 @@ GUri* redirectTarget(GUri* from, const char* location) {
     const char* host = g_uri_get_host(to);
     const bool fromSecure = std::string(g_uri_get_scheme(from)) == "https";
     if ((scheme != "http" && scheme != "https") || !host || !*host || (fromSecure && scheme == "http")) {
-        LOGT("utility::CHttpClient::sendRequest", "redirect refused! %s", scheme.c_str());
+        LOGT(kSendTag, "redirect refused! %s", scheme.c_str());
         g_uri_unref(to);
         return nullptr;
     }
@@ -211,7 +213,7 @@ bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable
     SoupEncoding encoding = SOUP_ENCODING_NONE;
     int64_t contentLength = -1;
     if (!readFraming(message, encoding, contentLength)) {
-        LOGP("request failed! bad content length %lld.", static_cast<long long>(contentLength));
+        LOGT(kSendTag, "request failed! bad content length %lld.", static_cast<long long>(contentLength));
         soup_session_abort(session_);
         sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_ENCODING);
         return false;
@@ -219,11 +221,11 @@ bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable
     bool complete =
         sink_->onHttpRecvHeader(contentLength, static_cast<int>(soup_message_get_status(message)));
     if (complete) {
-        LOGP("total %lld", static_cast<long long>(contentLength));
+        LOGT(kSendTag, "total %lld", static_cast<long long>(contentLength));
         if (encoding == SOUP_ENCODING_CHUNKED) {
             GInputStream* raw = connectionStream(body);
             if (!raw)
-                LOGP("no connection stream for a chunked body!");
+                LOGT(kSendTag, "no connection stream for a chunked body!");
             ChunkedBodyReader chunked(raw, cancellable);
             complete = raw && readBody([&](char* buffer, size_t size,
                                            GError** error) { return chunked.read(buffer, size, error); },
