@@ -58,6 +58,8 @@ TEST_F(UploadTest, DeeplyNestedUploadUrlAnswerIsRefused) {
         EXPECT_TRUE(outcome.objectName.empty());
         EXPECT_TRUE(workFolderIsClean());
     }
+    // The whole answer arrived and was refused by the parser, not by the transfer.
+    EXPECT_TRUE(log.has("MRCurlDownloader::postRequest", "curl download sucess 150000"));
     EXPECT_TRUE(log.has("MROSSUploadHelper::uploadFile", "data is not json"));
 }
 
