@@ -183,14 +183,16 @@ TEST_F(GetPlayerUrlTest, ShutdownEndsTheThreadBlockedOnASilentServer) {
     const SilentRoute routes[] = {
         {"/mr/orvelleex", "", kTag, "version: url: spareurl:"},
         {"/mnq/custom-game", "1", "QVDownloaderModel::_getAppInfoByGameID", "ret:"},
+        {"/silent.png", "1", "QVDownloaderModel::_getAppInfoByGameID", "download url: name:"},
     };
+    putData("custom-game/42.json", R"({"data": {"icon": ")" + url("/silent.png") + R"(", "gameName": "G"}})");
     for (const SilentRoute& route : routes) {
         SCOPED_TRACE(route.path);
         ASSERT_TRUE(service->clearFaults());
         fault(std::string(R"({"path": ")") + route.path + R"(", "hang": true})");
         QVDownloaderModel fresh;
         fresh.gameFlag = route.gameFlag;
-        fresh.gameId = "10086";
+        fresh.gameId = "42";
         fresh.startGetPlayerUrl();
         // Time for the thread to reach the silent route; shutdown must work at any point anyway.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
