@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,8 +15,6 @@ namespace {
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U
 #endif
-
-constexpr std::size_t kChunk = 1u << 30;
 
 utility::UniqueFd fail(std::string* why, const char* reason) {
     if (why != nullptr)
@@ -42,18 +38,9 @@ utility::UniqueFd sealedCopy(int source, std::uint64_t maxSize, std::string* why
         copy.reset(::memfd_create("mirelo-package", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!copy)
         return fail(why, "cannot create the package copy");
-    off_t offset = 0;
-    while (static_cast<std::uint64_t>(offset) < size) {
-        const auto left = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kChunk));
-        const ssize_t sent = ::sendfile(copy.get(), source, &offset, left);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent < 0)
-            return fail(why, "cannot copy the package");
-        // A file cut short while being copied: the copy holds what there was, and the check decides.
-        if (sent == 0)
-            break;
-    }
+    // A file cut short while being copied: the copy holds what there was, and the check decides.
+    if (utility::copyFull(source, 0, copy.get(), size) < 0)
+        return fail(why, "cannot copy the package");
     if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
         return fail(why, "cannot seal the package copy");
     return copy;
