@@ -8,7 +8,9 @@
 #   publisher-expired       same, valid only in 2020
 #   publisher-revoked       same, listed in the CRL
 #   publisher-server        a leaf of that CA for servers, not for code
-#   publisher-sub           a code-signing certificate issued by the leaf publisher, which is no CA
+#   publisher-twin          a second code-signing leaf of that CA
+#   publisher-sub           a code-signing certificate issued by the leaf publisher, which is no CA;
+#                           its .pem holds the chain (publisher-sub, then publisher)
 #   other-ca.pem, other     another publisher, with no CRL
 set -eu
 
@@ -86,6 +88,7 @@ leaf() {
 
 ca publisher-ca
 leaf publisher-ca publisher code_sign
+leaf publisher-ca publisher-twin code_sign
 leaf publisher-ca publisher-expired code_sign -startdate 20200101000000Z -enddate 20201231000000Z
 leaf publisher-ca publisher-revoked code_sign
 leaf publisher-ca publisher-server server_auth
@@ -96,6 +99,7 @@ key publisher-sub
 openssl req -new -key publisher-sub.key -subj "/O=publisher-ca/CN=publisher-sub" -out publisher-sub.csr 2>/dev/null
 openssl x509 -req -in publisher-sub.csr -CA publisher.pem -CAkey publisher.key -set_serial 7 -days 3650 \
     -extfile extensions.cnf -extensions code_sign -out publisher-sub.pem 2>/dev/null
+cat publisher.pem >> publisher-sub.pem
 
 ca other-ca
 leaf other-ca other code_sign

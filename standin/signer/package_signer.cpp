@@ -60,6 +60,13 @@ bool addSigner(CMS_ContentInfo* cms, const SigningKey& signing, std::string* why
     if (CMS_add1_signer(cms, certificate.get(), key.get(), EVP_sha256(), CMS_BINARY | CMS_NOSMIMECAP) ==
         nullptr)
         return fail(why, "the key does not sign with " + signing.certificateFile);
+    // The rest of the file: the chain, carried for the verifier to build the path to its anchor.
+    while (X509* next = PEM_read_bio_X509(certificateFile.get(), nullptr, nullptr, nullptr)) {
+        const std::unique_ptr<X509, CertificateFree> chain(next);
+        if (CMS_add1_cert(cms, chain.get()) != 1)
+            return fail(why, "cannot add the chain of " + signing.certificateFile);
+    }
+    ERR_clear_error();
     return true;
 }
 

@@ -8,7 +8,8 @@ namespace standin {
 
 struct SigningKey {
     std::string keyFile;          // PEM private key
-    std::string certificateFile;  // PEM certificate of that key, embedded in the signature
+    // PEM certificate of that key, then any certificates of its chain; all are embedded in the signature.
+    std::string certificateFile;
 };
 
 // Writes `in` followed by its detached CMS signature (SHA-256, one signer per key) and the block's
