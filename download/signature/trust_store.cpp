@@ -106,7 +106,8 @@ TrustStore makeTrustStore(const std::vector<std::string>& anchorFiles, std::stri
             *why = "no usable trust anchor";
         return nullptr;
     }
-    X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_PARTIAL_CHAIN);
+    X509_STORE_set_flags(store.get(),
+                         X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL | X509_V_FLAG_PARTIAL_CHAIN);
     // The code-signing use is checked on the signer itself: this OpenSSL has no code-signing purpose,
     // and the S/MIME one CMS would pick refuses a code-signing certificate.
     X509_STORE_set_purpose(store.get(), X509_PURPOSE_ANY);
