@@ -130,6 +130,8 @@ std::optional<VerifiedPackage> openVerifiedPackage(const std::string& path,
         reason = std::string("cannot open the package: ") + std::strerror(errno);
     else if ((copy = sealedCopy(file.get(), kMaxPackageSize, &reason)))
         contentSize = verifyDescriptor(copy.get(), trustAnchorFiles, &reason);
+    // Nothing of this check is left in the thread's OpenSSL error queue for the next TLS call to find.
+    ERR_clear_error();
     if (!contentSize) {
         LOGP("package refused: %s", reason.c_str());
         if (why != nullptr)
@@ -142,12 +144,15 @@ std::optional<VerifiedPackage> openVerifiedPackage(const std::string& path,
 bool checkPackageSignature(const std::string& path, const std::vector<std::string>& anchors) {
     std::string reason;
     const utility::UniqueFd file = utility::openRegularFile(path, O_RDONLY);
+    bool valid = false;
     if (!file)
         reason = std::string("cannot open the package: ") + std::strerror(errno);
-    else if (verifyDescriptor(file.get(), anchors, &reason))
-        return true;
-    LOGP("package refused: %s", reason.c_str());
-    return false;
+    else
+        valid = verifyDescriptor(file.get(), anchors, &reason).has_value();
+    ERR_clear_error();
+    if (!valid)
+        LOGP("package refused: %s", reason.c_str());
+    return valid;
 }
 
 }  // namespace download
