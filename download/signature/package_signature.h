@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kMaxPackageSize = 4ull << 30;
 
 struct VerifiedPackage {
     // Read-only in effect: a sealed in-memory copy of the file, taken before the check, that nothing can
-    // change afterwards. Run it with fexecve; the program then finds itself at /proc/self/exe.
+    // change afterwards. Run it with fexecve; the program then finds itself at /proc/self/exe. The copy
+    // holds memory the size of the package while this descriptor or a program run from it lives.
     utility::UniqueFd fd;
     // The signed bytes at the start of the copy, before the signature block.
     std::uint64_t contentSize = 0;
