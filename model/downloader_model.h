@@ -2,6 +2,7 @@
 // The one model object of a run. Each subsystem keeps its fields in its own group below and its
 // methods in its own folder.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "base/tasks/worker_thread.h"
 #include "model/app_info.h"
 #include "model/player_config.h"
+#include "utility/http/http_downloader.h"
 
 class QVDownloaderModel {
   public:
@@ -41,6 +43,19 @@ class QVDownloaderModel {
     int instanceMutex = -1;
     // The machine identifier, read or created by init.
     std::string pcid;
+
+    // --- Shutdown (model) ---
+
+    // Stops the model, once: sets the exit flag, shuts both platform downloaders (so that a transfer
+    // blocked on a silent server ends at once, and no later one starts), then stops the configuration
+    // thread, waiting up to 1000 ms. Logs "clear end".
+    void clear();
+
+    // Set by clear; every libcurl transfer of the model's workers passes it as its cancel flag.
+    std::atomic<bool> exiting{false};
+    // The model's two platform downloaders: the configuration thread's documents, and its images.
+    utility::CHttpDownloader configDownloader;
+    utility::CHttpDownloader imageDownloader;
 
     // --- Skin and language (ui/resources) ---
 
