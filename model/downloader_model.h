@@ -2,6 +2,7 @@
 // The one model object of a run. Each subsystem keeps its fields in its own group below and its
 // methods in its own folder.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -112,4 +113,17 @@ class QVDownloaderModel {
     std::string wxIcon;
     // Set by the main window.
     ImageCallback imageCallback;
+
+    // --- Package download (download/segmented) ---
+
+    // The segmented downloads' thread count: 2, or 1 when the size request took more than 400 ms, or
+    // the count remembered from an earlier attempt; never more than the processors. Remembers it.
+    int calcThreadCount(long long sizeRequestMs);
+    // The remembered thread count, -1 when none.
+    int getThreadCount() const { return threadCount.load(); }
+    void setThreadCount(int count) { threadCount = count; }
+
+    std::atomic<int> threadCount{-1};
+    // Set once when the user quits: running transfers end within a second and nothing more starts.
+    std::atomic<bool> exitFlag{false};
 };
