@@ -295,6 +295,7 @@ bool SegmentedDownloader::join(const std::string& path, const std::vector<Segmen
         errorDetail = errno;
         return false;
     }
+    std::uint64_t joined = 0;
     for (const SegmentPart& part : parts) {
         utility::MappedFile input;
         // Exactly the range, or the join would shift every byte after it.
@@ -310,8 +311,12 @@ bool SegmentedDownloader::join(const std::string& path, const std::vector<Segmen
             error = flavour_.joinWriteError;
             errorDetail = errno;
             LOGT(tag, "add file error %d", errorDetail);
+            // The target keeps whole parts only, never a piece of one.
+            if (::ftruncate(target.get(), static_cast<off_t>(joined)) != 0)
+                LOGT(tag, "truncate error %d", errno);
             return false;
         }
+        joined += input.size();
         LOGT(tag, "add file end");
         input.close();
         utility::ufile::removeFile(part.partPath);

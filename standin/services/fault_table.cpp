@@ -55,8 +55,8 @@ std::optional<PathFault> parseFault(const rapidjson::Value& value) {
         !integer("times", fault.times) || !flag("garbage", fault.garbage) || !flag("hang", fault.hang) ||
         !flag("noLength", fault.noLength) || !wide("dropAfter", fault.dropAfter) ||
         !flag("ignoreRange", fault.ignoreRange) || !flag("wrongRange", fault.wrongRange) ||
-        !wide("rateLimit", fault.rateLimit) || !wide("stallAfter", fault.stallAfter) ||
-        !integer("changeFile", fault.changeFile)) {
+        !flag("rangedOnly", fault.rangedOnly) || !wide("rateLimit", fault.rateLimit) ||
+        !wide("stallAfter", fault.stallAfter) || !integer("changeFile", fault.changeFile)) {
         return std::nullopt;
     }
     return parsed;
@@ -140,7 +140,9 @@ bool FaultTable::waitForRelease(std::chrono::milliseconds timeout) {
     return released_.wait_for(lock, timeout, [this] { return releasing_; });
 }
 
-bool FaultTable::intercept(const std::string& path, httplib::Response& response) {
+bool FaultTable::intercept(const std::string& path, bool ranged, httplib::Response& response) {
+    if (!ranged && find(path).rangedOnly)
+        return false;
     const Fault fault = take(path);
     if (fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));

@@ -24,6 +24,7 @@ struct Fault {
     // Acts on this many requests, then switches itself off; -1: on every request. For the faults that
     // answer in the route's place (the static-file ones below do not count requests).
     int times = -1;
+    bool rangedOnly = false;  // act only on requests that carry a Range header
     // Static files only (never counted against "times"):
     bool noLength = false;      // send the body chunked, without Content-Length
     long long dropAfter = -1;   // close the connection after this many body bytes
@@ -41,9 +42,8 @@ class FaultTable {
   public:
     // One fault as JSON: {"path": "/x", "status": 500, "delayMs": 0, "garbage": false, "hang": false,
     // "redirect": "url", "noLength": false, "dropAfter": -1, "times": -1, "ignoreRange": false,
-    // "wrongRange": false, "rateLimit": 0, "stallAfter": -1, "changeFile": 0}; members left out keep
-    // their defaults.
-    // False, and nothing changed, when the text is malformed.
+    // "wrongRange": false, "rateLimit": 0, "stallAfter": -1, "changeFile": 0, "rangedOnly": false}; members
+    // left out keep their defaults. False, and nothing changed, when the text is malformed.
     bool setFromJson(std::string_view json);
     // A JSON array of such objects (the data folder's "faults.json"); false when malformed.
     bool loadFile(const std::filesystem::path& file);
@@ -54,8 +54,9 @@ class FaultTable {
     // As find(), and counts the request against the fault's "times".
     Fault take(const std::string& path);
 
-    // Acts out the fault switched on for `path`; true when it answered in the route's place.
-    bool intercept(const std::string& path, httplib::Response& response);
+    // Acts out the fault switched on for `path` (`ranged`: the request carries Range); true when it
+    // answered in the route's place.
+    bool intercept(const std::string& path, bool ranged, httplib::Response& response);
     // True once for each request that must find the file of `path` replaced (the "changeFile" count).
     bool takeFileChange(const std::string& path);
     // Waits until shutdown or `timeout`; true on shutdown. For stalled transfers.

@@ -168,7 +168,9 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                 response.set_content("not found", "text/plain");
                 return;
             }
-            const Fault fault = context.faults.find(request.path);
+            Fault fault = context.faults.find(request.path);
+            if (fault.rangedOnly && !request.has_header("Range"))
+                fault = Fault{};
             const std::uintmax_t size = identity->size;
             response.set_header("ETag", identity->etag);
             response.set_header("Last-Modified", identity->lastModified);
