@@ -1,3 +1,5 @@
+#include <curl/curl.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,13 +50,19 @@ TEST_P(SegmentedDownloadTest, FailingAnswersGiveTheirCodesAfterOneRetry) {
     servePackage(8 * kMiB);
     struct Case {
         const char* fault;
-        int curlError, httpError, detail;
-        const char* log;
+        int curlError, httpError, curlDetail, httpDetail;
+        const char *curlLog, *httpLog;
+        bool refused;  // nothing of the answer may reach a part file
     };
     const Case cases[] = {
-        {R"({"path": "/pkg.bin", "status": 404, "rangedOnly": true})", -103, -9, 404, "code  404"},
-        {R"({"path": "/pkg.bin", "status": 416, "rangedOnly": true})", -103, -9, 416, "code  416"},
-        {R"({"path": "/pkg.bin", "wrongRange": true})", -103, -9, 206, "bad range answer 206"},
+        {R"({"path": "/pkg.bin", "status": 404, "rangedOnly": true})", -103, -9, 404, 404, "http error : 404",
+         "query sucess code  404", true},
+        {R"({"path": "/pkg.bin", "status": 416, "rangedOnly": true})", -103, -9, 416, 416, "http error : 416",
+         "query sucess code  416", true},
+        {R"({"path": "/pkg.bin", "wrongRange": true})", -103, -9, 206, 206, "bad range answer 206",
+         "bad range answer 206", true},
+        {R"({"path": "/pkg.bin", "dropAfter": 1048576, "rangedOnly": true})", -102, -11, CURLE_PARTIAL_FILE,
+         G_IO_ERROR_PARTIAL_INPUT, "download error code:18", "error read 1048576", false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(service->setFault(c.fault));
@@ -62,15 +70,24 @@ TEST_P(SegmentedDownloadTest, FailingAnswersGiveTheirCodesAfterOneRetry) {
         const Attempt attempt = download();
         EXPECT_FALSE(attempt.ok) << c.fault;
         EXPECT_EQ(attempt.error, code(c.curlError, c.httpError)) << c.fault;
-        EXPECT_EQ(attempt.detail, c.detail) << c.fault;
-        EXPECT_TRUE(
-            log.contains(isCurl() && c.detail != 206 ? "http error : " + std::to_string(c.detail) : c.log))
-            << c.fault;
+        EXPECT_EQ(attempt.detail, code(c.curlDetail, c.httpDetail)) << c.fault;
+        EXPECT_TRUE(log.contains(isCurl() ? c.curlLog : c.httpLog)) << c.fault;
         EXPECT_TRUE(log.contains("try " + part(0))) << c.fault;
         EXPECT_FALSE(fs::exists(target)) << c.fault;
-        // Nothing of a refused answer reaches a part file.
-        EXPECT_FALSE(fs::exists(part(0)) && fs::file_size(part(0)) > 0) << c.fault;
+        const bool written = fs::exists(part(0)) && fs::file_size(part(0)) > 0;
+        EXPECT_EQ(written, !c.refused) << c.fault;
     }
+}
+
+TEST_P(SegmentedDownloadTest, PartFileThatCannotBeOpenedFailsItsPart) {
+    servePackage(8 * kMiB);
+    fs::create_directories(part(1));
+    const Attempt attempt = download();
+    EXPECT_FALSE(attempt.ok);
+    EXPECT_EQ(attempt.error, code(-101, -100));
+    EXPECT_EQ(attempt.detail, EISDIR);
+    EXPECT_EQ(fs::file_size(part(0)), 4 * kMiB);
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_P(SegmentedDownloadTest, SizeRequestFailuresKeepTheCallersCodes) {
