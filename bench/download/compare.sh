@@ -66,7 +66,7 @@ median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 # One run of mirelo-fetch; prints "seconds cpu_seconds max_rss_kib".
 fetch_once() {
     rm -f "$OUT" "$OUT".part* "$OUT".parts
-    "$FETCH" "$@" --out "$OUT" | tail -n 1 |
+    "$FETCH" "$@" --out "$OUT" 2>/dev/null | tail -n 1 |
         sed -E 's/.*seconds=([0-9.]+) cpu_seconds=([0-9.]+) max_rss_kib=([0-9]+)/\1 \2 \3/'
 }
 # One run of another program under /usr/bin/time; prints "seconds cpu_seconds max_rss_kib".
@@ -111,7 +111,7 @@ join_once() {
     head -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part0"
     tail -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part1"
     printf 'size %d\ncount 2\nvalidator %s\n' $MIB256 "$ETAG" >"$OUT.parts"
-    "$FETCH" --url $FAST/p256.bin --out "$OUT" --method curl-segmented --parts 2 --resume | tail -n 1 |
+    "$FETCH" --url $FAST/p256.bin --out "$OUT" --method curl-segmented --parts 2 --resume 2>/dev/null | tail -n 1 |
         sed -E 's/.*seconds=([0-9.]+) cpu_seconds=([0-9.]+) max_rss_kib=([0-9]+)/\1 \2 \3/'
 }
 cat_once() {

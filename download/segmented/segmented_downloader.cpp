@@ -11,10 +11,9 @@
 #include "base/tasks/runable.h"
 #include "base/tasks/worker_thread.h"
 #include "download/segmented/part_binding.h"
+#include "download/segmented/part_join.h"
 #include "model/downloader_model.h"
-#include "utility/mapped_file.h"
 #include "utility/ufile.h"
-#include "utility/unique_fd.h"
 
 namespace download {
 namespace {
@@ -288,40 +287,8 @@ bool SegmentedDownloader::downloadParts(const std::string& path, bool resume, co
 
 bool SegmentedDownloader::join(const std::string& path, const std::vector<SegmentPart>& parts, int& error,
                                int& errorDetail) {
-    const char* tag = flavour_.downloadTag;
-    utility::UniqueFd target = utility::openRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (!target) {
-        error = -20;
-        errorDetail = errno;
-        return false;
-    }
-    std::uint64_t joined = 0;
-    for (const SegmentPart& part : parts) {
-        utility::MappedFile input;
-        // Exactly the range, or the join would shift every byte after it.
-        const bool opened = input.open(part.partPath);
-        if (!opened || input.size() != part.length()) {
-            error = flavour_.joinOpenError;
-            errorDetail = opened ? EINVAL : errno;
-            LOGT(tag, "open input file error %d", errorDetail);
-            return false;
-        }
-        LOGT(tag, "add file: %s size:%llu", part.partPath.c_str(), ull(input.size()));
-        if (!utility::writeFull(target.get(), input.data(), input.size())) {
-            error = flavour_.joinWriteError;
-            errorDetail = errno;
-            LOGT(tag, "add file error %d", errorDetail);
-            // The target keeps whole parts only, never a piece of one.
-            if (::ftruncate(target.get(), static_cast<off_t>(joined)) != 0)
-                LOGT(tag, "truncate error %d", errno);
-            return false;
-        }
-        joined += input.size();
-        LOGT(tag, "add file end");
-        input.close();
-        utility::ufile::removeFile(part.partPath);
-    }
-    return true;
+    return joinParts(path, parts, {flavour_.downloadTag, flavour_.joinOpenError, flavour_.joinWriteError},
+                     error, errorDetail);
 }
 
 }  // namespace download
