@@ -16,8 +16,7 @@ QVDownloaderModel& QVDownloaderModel::instance() {
 }
 
 void QVDownloaderModel::clear() {
-    if (exiting.exchange(true))
-        return;
+    exitFlag = true;
     // Cancelled before the wait, so that the wait is for a worker already on its way out.
     configDownloader.shutdown();
     imageDownloader.shutdown();

@@ -46,13 +46,14 @@ class QVDownloaderModel {
 
     // --- Shutdown (model) ---
 
-    // Stops the model, once: sets the exit flag, shuts both platform downloaders (so that a transfer
+    // Stops the model: sets the exit flag, shuts both platform downloaders (so that a transfer
     // blocked on a silent server ends at once, and no later one starts), then stops the configuration
     // thread, waiting up to 1000 ms. Logs "clear end".
     void clear();
 
-    // Set by clear; every libcurl transfer of the model's workers passes it as its cancel flag.
-    std::atomic<bool> exiting{false};
+    // Set once when the user quits (clear sets it too): running transfers end within a second and
+    // nothing more starts; every libcurl transfer of the model's workers passes it as its cancel flag.
+    std::atomic<bool> exitFlag{false};
     // The model's two platform downloaders: the configuration thread's documents, and its images.
     utility::CHttpDownloader configDownloader;
     utility::CHttpDownloader imageDownloader;
@@ -127,4 +128,15 @@ class QVDownloaderModel {
     std::string wxIcon;
     // Set by the main window.
     ImageCallback imageCallback;
+
+    // --- Package download (download/segmented) ---
+
+    // The segmented downloads' thread count: 2, or 1 when the size request took more than 400 ms, or
+    // the count remembered from an earlier attempt; never more than the processors. Remembers it.
+    int calcThreadCount(long long sizeRequestMs);
+    // The remembered thread count, -1 when none.
+    int getThreadCount() const { return threadCount.load(); }
+    void setThreadCount(int count) { threadCount = count; }
+
+    std::atomic<int> threadCount{-1};
 };

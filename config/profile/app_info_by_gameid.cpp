@@ -23,7 +23,7 @@ void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exiting},
+    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                    "QVDownloaderModel::_getAppInfoByGameID",
                                    config::settings().serviceHost + "/mnq/custom-game", body.GetString(),
                                    response);

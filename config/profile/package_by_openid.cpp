@@ -28,7 +28,7 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
             return;
         }
         std::string response;
-        config::profile::fetchDocument(config::profile::Transfers{configDownloader, imageDownloader, exiting},
+        config::profile::fetchDocument(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                        url, response);
         LOGP("get config sucess %s", response.c_str());
         if (!response.empty())
@@ -41,7 +41,7 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
         utility::ufile::removeFile(path);
         LOGP("start download bg %s", installBg.c_str());
         if (config::profile::downloadImage(
-                config::profile::Transfers{configDownloader, imageDownloader, exiting}, installBg, path)) {
+                config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, installBg, path)) {
             if (imageCallback)
                 imageCallback(path, "", "");
             return;
@@ -113,7 +113,7 @@ void QVDownloaderModel::_downloadProfileIcon() {
         return;
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     utility::ufile::removeFile(path);
-    if (config::profile::downloadImage(config::profile::Transfers{configDownloader, imageDownloader, exiting},
+    if (config::profile::downloadImage(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                        desktopGamePng, path) &&
         imageCallback)
         imageCallback("", path, desktopGameName);

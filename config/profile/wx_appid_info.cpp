@@ -26,7 +26,7 @@ void QVDownloaderModel::_getWXAppidInfo() {
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exiting},
+    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                    "QVDownloaderModel::_getWXAppidInfo",
                                    config::settings().serviceHost + "/mnq/wx-mini-game/info",
                                    body.GetString(), response);
@@ -43,11 +43,11 @@ void QVDownloaderModel::_getWXAppidInfo() {
 
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
-    if (!imageDownloader.download2file(wxIcon, path) && !exiting.load()) {
+    if (!imageDownloader.download2file(wxIcon, path) && !exitFlag.load()) {
         LOGP("use curl");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         MRCurlDownloader curl;
-        if (curl.downloadFile(path, wxIcon, {}, &exiting))
+        if (curl.downloadFile(path, wxIcon, {}, &exitFlag))
             LOGP("download sucess");
     }
     if (imageCallback)

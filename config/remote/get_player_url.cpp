@@ -33,11 +33,11 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
             LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), errno);
     } else {
         const std::string url = ConfigImp::instance().getConfigUrl();
-        if (!configDownloader.download2mem(response, url) && !exiting.load()) {
+        if (!configDownloader.download2mem(response, url) && !exitFlag.load()) {
             LOGP("error 1");
             response.clear();
             MRCurlDownloader curl;
-            curl.downloadMemory(url, {}, response, &exiting);
+            curl.downloadMemory(url, {}, response, &exitFlag);
         }
     }
     LOGP("get config end");
@@ -54,7 +54,7 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
          playerConfig.url_spare.c_str());
 
     // At shutdown the profile lookups would only be refused one after the other.
-    if (!appList.empty() || exiting.load())
+    if (!appList.empty() || exitFlag.load())
         return;
     if (gameFlag.empty())
         _getPackageByOpenID(appList);
