@@ -167,6 +167,19 @@ TEST_F(WindowIPCTest, SecondProcessReachesHandlerOnlyWithWindowCodes) {
     EXPECT_EQ(recorder.messages, expected);
 }
 
+TEST_F(WindowIPCTest, DeepRuntimeFolderGetsAShortSocketName) {
+    // With the class name the socket path would pass the kernel's 108 bytes.
+    const std::string deep = runtime_ + "/" + std::string(100 - runtime_.size(), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    Recorder recorder;
+    utility::WindowIPC channel;
+    ASSERT_TRUE(channel.create(kName, &recorder));
+    ASSERT_EQ(postFromProcess(kName, kMarker), 0);
+    receiveUntilMarker(recorder);
+    EXPECT_EQ(recorder.messages, std::vector<Message>{kMarker});
+}
+
 TEST_F(WindowIPCTest, WithoutReceiverOpenAndPostFail) {
     utility::WindowIPC sender;
     EXPECT_FALSE(sender.postMessage(0x401, 0, 0));

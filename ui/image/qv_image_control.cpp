@@ -6,6 +6,7 @@
 #include "ui/kit/bitmap.h"
 #include "ui/kit/control_factory.h"
 #include "ui/kit/painter.h"
+#include "utility/file_read.h"
 
 namespace {
 
@@ -16,6 +17,26 @@ struct PixbufDeleter {
     void operator()(GdkPixbuf* p) const { g_object_unref(p); }
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
+
+// Downloaded images are read through the capped reader (a FIFO in their place must not block the window
+// thread), then decoded from memory.
+constexpr size_t kMaxImageFileBytes = 64 * 1024 * 1024;
+
+PixbufPtr loadImageFile(const std::string& path) {
+    const utility::FileRead read = utility::readFileCapped(path, kMaxImageFileBytes);
+    if (!read.ok() || read.bytes.empty())
+        return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(read.bytes.data()),
+                                                 read.bytes.size(), nullptr) &&
+                         gdk_pixbuf_loader_close(loader, nullptr);
+    if (!decoded)
+        gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    PixbufPtr result(pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr);
+    g_object_unref(loader);
+    return result;
+}
 
 ui::kit::Bitmap toBitmap(GdkPixbuf* pixbuf) {
     return ui::kit::Bitmap::fromRgbRows(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
@@ -58,9 +79,7 @@ void QVImageControl::_setBkImage(const std::string& path) {
         setBkImage(path);
         return;
     }
-    GError* error = nullptr;
-    PixbufPtr source(gdk_pixbuf_new_from_file(path.c_str(), &error));
-    g_clear_error(&error);
+    PixbufPtr source = loadImageFile(path);
     if (!source) {
         LOGP("Ximage load png error!  %s", path.c_str());
         imageMode_ = false;

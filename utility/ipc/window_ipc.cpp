@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "base/log/log.h"
+#include "utility/md5.h"
 #include "utility/ufile.h"
 
 namespace utility {
@@ -40,6 +41,8 @@ struct WireMessage {
 };
 static_assert(sizeof(WireMessage) == 24);
 
+constexpr size_t kShortNameDigits = 12;
+
 // The socket address of a channel; false when the name cannot be a file name in the runtime folder.
 bool channelAddress(const std::string& className, sockaddr_un& address, std::string& path) {
     if (className.empty() || className == "." || className == ".." ||
@@ -49,8 +52,13 @@ bool channelAddress(const std::string& className, sockaddr_un& address, std::str
     if (folder.empty())
         return false;
     path = folder + "/" + className + ".sock";
+    // Socket addresses hold 108 bytes: a deep folder gets a short name derived from the class name.
     if (path.size() >= sizeof address.sun_path)
+        path = folder + "/" + md5Hex(className).substr(0, kShortNameDigits) + ".sock";
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
         return false;
+    }
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
