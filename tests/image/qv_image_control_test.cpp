@@ -106,8 +106,9 @@ TEST_F(QVImageControlTest, AFileThatDoesNotDecodeSwitchesImageModeOffAndIsLogged
     EXPECT_EQ(renderWindow(window).pixelAt(48, 48), 0u);
     // Neither a missing file nor a FIFO (which would block the window thread) loads.
     for (const char* name : {"missing.png", "fifo.png"}) {
-        if (std::string(name) == "fifo.png")
+        if (std::string(name) == "fifo.png") {
             ASSERT_EQ(mkfifo(file(name).c_str(), 0600), 0);
+        }
         icon->setImageMode(true);
         icon->_setBkImage(file(name));
         EXPECT_FALSE(icon->imageMode()) << name;
