@@ -6,6 +6,7 @@
 #include "app/startup/file_identity.h"
 #include "base/log/log.h"
 #include "config/config_imp.h"
+#include "config/settings.h"
 #include "report/reporter.h"
 #include "utility/file_read.h"
 #include "utility/text_convert.h"
@@ -48,6 +49,8 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     }
 
     pcid = config::machineId();
-    MRReporter::instance().start(openId, pcid);
+    const config::Settings& settings = config::settings();
+    MRReporter::instance().start(
+        openId, pcid, {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier});
     playerVersionKnown = [](const std::string& version) { MRReporter::instance().setPlayerVersion(version); };
 }
