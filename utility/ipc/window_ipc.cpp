@@ -9,8 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "base/log/log.h"
 #include "utility/md5.h"
@@ -43,19 +45,20 @@ struct WireMessage {
 static_assert(sizeof(WireMessage) == 24);
 
 constexpr size_t kShortNameDigits = 12;
+constexpr std::string_view kSocketSuffix = ".sock";
 
 // The socket address of a channel; false when the name cannot be a file name in the runtime folder.
 bool channelAddress(const std::string& className, sockaddr_un& address, std::string& path) {
-    if (className.empty() || className == "." || className == ".." ||
-        className.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    if (className.empty() || className.size() > NAME_MAX - kSocketSuffix.size() || className == "." ||
+        className == ".." || className.find_first_of(std::string("/\0", 2)) != std::string::npos)
         return false;
     const std::string folder = ufile::runtimeDir();
     if (folder.empty())
         return false;
-    path = folder + "/" + className + ".sock";
+    path = folder + "/" + className + std::string(kSocketSuffix);
     // Socket addresses hold 108 bytes: a deep folder gets a short name derived from the class name.
     if (path.size() >= sizeof address.sun_path)
-        path = folder + "/" + md5Hex(className).substr(0, kShortNameDigits) + ".sock";
+        path = folder + "/" + md5Hex(className).substr(0, kShortNameDigits) + std::string(kSocketSuffix);
     if (path.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
         return false;
