@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
     const std::string appData = utility::ufile::getAppDataDirWithSlash();
     const std::string dataFolder = appData.empty() ? std::string() : appData + "downloader/";
-    const bool haveDataFolder = !dataFolder.empty() && utility::ufile::makeDir(dataFolder);
+    const bool haveDataFolder = !dataFolder.empty() && utility::ufile::makePrivateDir(dataFolder);
     startWindowThreadServices();
     if (haveDataFolder)
         common::setLogFilePath(dataFolder + "downloader.log");

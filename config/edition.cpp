@@ -1,9 +1,8 @@
 #include "config/edition.h"
 
-#include <strings.h>
-
 #include <array>
-#include <string>
+
+#include "utility/ascii_case.h"
 
 namespace {
 
@@ -13,9 +12,8 @@ constexpr std::array<std::string_view, 7> kTypeTokens = {"mirelo3", "mirelo4",  
 }  // namespace
 
 std::optional<EditionType> editionFromToken(std::string_view token) {
-    const std::string text(token);
     for (size_t i = 0; i < kTypeTokens.size(); ++i) {
-        if (text.size() == kTypeTokens[i].size() && strcasecmp(text.c_str(), kTypeTokens[i].data()) == 0) {
+        if (utility::asciiEqualsIgnoreCase(token, kTypeTokens[i])) {
             return static_cast<EditionType>(i);
         }
     }

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "utility/base64.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
+#include "utility/unique_fd.h"
 
 namespace {
 
@@ -27,49 +29,17 @@ std::string checkCharacters(const std::string& text) {
     return check;
 }
 
-// Holds the per-user lock that serialises the identity file with the programs that write it.
-class IdentityFileLock {
-  public:
-    IdentityFileLock() {
-        const std::string folder = utility::ufile::runtimeDir();
-        if (folder.empty())
-            return;
-        fd_ = open((folder + "/" + kIdentityLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            flock(fd_, LOCK_EX);
+// The per-user lock that serialises the identity file with the programs that write it; not held when
+// there is no private runtime folder.
+utility::UniqueFd lockIdentityFile() {
+    const std::string folder = utility::ufile::runtimeDir();
+    if (folder.empty())
+        return {};
+    utility::UniqueFd fd =
+        utility::openRegularFile(folder + "/" + kIdentityLockName, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    while (fd && flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-    ~IdentityFileLock() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    IdentityFileLock(const IdentityFileLock&) = delete;
-    IdentityFileLock& operator=(const IdentityFileLock&) = delete;
-
-  private:
-    int fd_ = -1;
-};
-
-// Up to `limit` bytes from the start of the file; false when it cannot be opened or read.
-bool readHead(const std::string& path, size_t limit, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bytes.assign(limit, '\0');
-    size_t total = 0;
-    bool ok = true;
-    while (total < limit) {
-        const ssize_t got = read(fd, bytes.data() + total, limit - total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        total += static_cast<size_t>(got);
-    }
-    close(fd);
-    bytes.resize(total);
-    return ok;
+    return fd;
 }
 
 }  // namespace
@@ -104,8 +74,11 @@ bool unsealPcid(const std::string& sealed, std::string& pcid) {
     if (plain.size() <= kMinPcidLength)
         return false;
     const std::string body = plain.substr(0, plain.size() - 3);
-    // Validity first: it guarantees the body reaches every check position.
-    if (!isValidPcid(body) || plain.compare(body.size(), 3, checkCharacters(body)) != 0)
+    // Length first: it guarantees the body reaches every check position. Another writer's identifier
+    // may hold anything the registry text can; only control characters cannot be stored or logged.
+    const bool control = std::any_of(
+        body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (body.size() < kMinPcidLength || control || plain.compare(body.size(), 3, checkCharacters(body)) != 0)
         return false;
     pcid = body;
     return true;
@@ -115,9 +88,16 @@ std::string readIdentityFile() {
     const std::string path = utility::ufile::getAppDataDirWithSlash() + "zanquist_orvelle.data";
     std::string bytes;
     {
-        IdentityFileLock lock;
-        if (!readHead(path, kIdentityFileBytes, bytes))
+        const utility::UniqueFd lock = lockIdentityFile();
+        // Only the head is read, but a file of any size is accepted.
+        const utility::UniqueFd file = utility::openRegularFile(path, O_RDONLY);
+        if (!file)
             return {};
+        bytes.resize(kIdentityFileBytes);
+        const ssize_t got = utility::readFull(file.get(), bytes.data(), bytes.size());
+        if (got < 0)
+            return {};
+        bytes.resize(static_cast<size_t>(got));
     }
     if (bytes.size() <= kMinPcidLength)
         return {};

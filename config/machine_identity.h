@@ -21,7 +21,8 @@ bool isValidPcid(const std::string& text);
 // The PCID with its three check characters appended, enciphered and in Base64; empty when the PCID is
 // too short to carry the check characters or the cipher fails.
 std::string sealPcid(const std::string& pcid);
-// The PCID inside a sealed text; false when it does not decode, decipher or pass the check.
+// The PCID inside a sealed text: at least 30 characters without control characters. False when it does
+// not decode, decipher or pass the check.
 bool unsealPcid(const std::string& sealed, std::string& pcid);
 
 // The identity file's text under the per-user lock, when it is long enough and valid; else empty.

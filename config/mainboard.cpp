@@ -1,6 +1,6 @@
 #include "config/mainboard.h"
 
-#include "utility/atomic_file.h"
+#include "utility/file_read.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -38,9 +38,12 @@ int queryBaseBoard(int index, std::vector<std::string>& values, int maxEntries,
     if (!utility::ufile::exists(dmiFolder))
         return -2;
     const char* file = propertyFile(index);
-    std::string value;
-    if (!file || !utility::readWholeFile(dmiFolder + "/" + file, 4096, value))
+    if (!file)
         return -3;
+    utility::FileRead read = utility::readFileCapped(dmiFolder + "/" + file, 4096);
+    if (!read.ok())
+        return -3;
+    std::string& value = read.bytes;
     // The kernel ends each value with a line break; an empty value is a board without that property.
     if (!value.empty() && value.back() == '\n')
         value.pop_back();

@@ -1,7 +1,5 @@
 #include "config/settings.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +7,7 @@
 
 #include "base/log/log.h"
 #include "config/settings_values.h"
+#include "utility/ascii_case.h"
 #include "utility/ini_file.h"
 #include "utility/ufile.h"
 
@@ -22,7 +21,8 @@ Settings defaults() {
     s.apiHost = "https://api.mirelo.example";
     s.serviceHost = "https://service.mirelo.example";
     s.collectionHost = "https://collect.mirelo.example";
-    s.homepageHost = "https://www.mirelo.example";
+    // The homepage's rule is plain http; a settings file may still say https.
+    s.homepageHost = "http://www.mirelo.example";
     s.helpUrl = "https://help.mirelo.example/install-error.html";
     s.customerServiceUrl = "https://chat.mirelo.example/";
     s.telemetrySalt = "Qv7mLr2xT9dWp4kZs8n";
@@ -141,7 +141,8 @@ const std::vector<Entry>& entries() {
 
 const Entry* findEntry(const std::string& section, const std::string& key) {
     for (const Entry& entry : entries()) {
-        if (strcasecmp(entry.section, section.c_str()) == 0 && strcasecmp(entry.key, key.c_str()) == 0) {
+        if (utility::asciiEqualsIgnoreCase(entry.section, section) &&
+            utility::asciiEqualsIgnoreCase(entry.key, key)) {
             return &entry;
         }
     }

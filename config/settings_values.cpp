@@ -1,10 +1,10 @@
 #include "config/settings_values.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <charconv>
 #include <sstream>
+
+#include "utility/ascii_case.h"
 
 namespace config {
 namespace {
@@ -16,9 +16,9 @@ bool isHostChar(char c) {
 
 // Length of the scheme prefix, or 0 when the text is not http or https.
 size_t schemeLength(const std::string& text) {
-    if (strncasecmp(text.c_str(), "http://", 7) == 0)
+    if (utility::asciiStartsWithIgnoreCase(text, "http://"))
         return 7;
-    if (strncasecmp(text.c_str(), "https://", 8) == 0)
+    if (utility::asciiStartsWithIgnoreCase(text, "https://"))
         return 8;
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The signature of a telemetry batch, shared by the reporter and the collection service: the last 8
-// characters of the lowercase hex MD5 of salt + timestamp + (event count × multiplier).
+// characters of the lowercase hex MD5 of salt + timestamp + (event count × multiplier), the product in
+// decimal and exact (never wrapped).
 
 #include <cstddef>
 #include <string>

@@ -1,12 +1,12 @@
 #include "utility/ini_file.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <mutex>
 
 #include "base/log/log.h"
+#include "utility/ascii_case.h"
 #include "utility/atomic_file.h"
+#include "utility/file_read.h"
 
 namespace utility {
 namespace {
@@ -19,10 +19,6 @@ std::string_view trim(std::string_view text) {
         return {};
     const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool isComment(std::string_view trimmed) {
@@ -109,13 +105,13 @@ IniFile IniFile::parse(std::string_view text) {
 }
 
 bool IniFile::load(const std::string& path) {
-    std::string bytes;
-    if (!readWholeFile(path, kMaxFileSize, bytes) && errno != ENOENT) {
-        LOGP("read ini [ %s ] failed! error = %d.", path.c_str(), errno);
+    const FileRead read = readFileCapped(path, kMaxFileSize);
+    if (!read.ok() && read.error != ENOENT) {
+        LOGP("read ini [ %s ] failed! error = %d.", path.c_str(), read.error);
         *this = IniFile();
         return false;
     }
-    *this = parse(bytes);
+    *this = parse(read.bytes);
     return true;
 }
 
@@ -141,7 +137,7 @@ bool IniFile::findSection(std::string_view section, Range& range) const {
     const std::string_view wanted = trim(section);
     for (size_t i = 0; i < lines_.size(); ++i) {
         std::string_view name;
-        if (!sectionNameOf(lines_[i], name) || !equalsNoCase(name, wanted))
+        if (!sectionNameOf(lines_[i], name) || !asciiEqualsIgnoreCase(name, wanted))
             continue;
         range.header = i;
         range.end = i + 1;
@@ -156,7 +152,7 @@ size_t IniFile::findKey(const Range& range, std::string_view key) const {
     const std::string_view wanted = trim(key);
     for (size_t i = range.header + 1; i < range.end; ++i) {
         std::string_view name, value;
-        if (keyValueOf(lines_[i], name, value) && equalsNoCase(name, wanted))
+        if (keyValueOf(lines_[i], name, value) && asciiEqualsIgnoreCase(name, wanted))
             return i;
     }
     return std::string::npos;
@@ -193,7 +189,7 @@ std::vector<std::string> IniFile::sections() const {
             continue;
         bool seen = false;
         for (const auto& known : names)
-            seen = seen || equalsNoCase(known, name);
+            seen = seen || asciiEqualsIgnoreCase(known, name);
         if (!seen)
             names.emplace_back(name);
     }
@@ -211,7 +207,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::values(std::string_vie
             continue;
         bool seen = false;
         for (const auto& entry : entries)
-            seen = seen || equalsNoCase(entry.first, name);
+            seen = seen || asciiEqualsIgnoreCase(entry.first, name);
         if (!seen)
             entries.emplace_back(std::string(name), unquote(value));
     }

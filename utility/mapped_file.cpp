@@ -1,32 +1,35 @@
 #include "utility/mapped_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <limits>
+
+#include "utility/unique_fd.h"
 
 namespace utility {
 
 bool MappedFile::open(const std::string& path) {
     close();
-    if (!file_.openForRead(path))
+    // The mapping outlives the descriptor.
+    const UniqueFd file = openRegularFile(path, O_RDONLY);
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0)
         return false;
-    size_ = file_.size();
-    if (size_ == 0)
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size == 0)
         return true;
-    if (size_ > std::numeric_limits<size_t>::max()) {
-        close();
+    if (size > std::numeric_limits<size_t>::max()) {
         errno = EFBIG;
         return false;
     }
-    void* view = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, file_.fd(), 0);
-    if (view == MAP_FAILED) {
-        const int err = errno;
-        close();
-        errno = err;
+    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (view == MAP_FAILED)
         return false;
-    }
     view_ = view;
+    size_ = size;
     return true;
 }
 
@@ -34,7 +37,6 @@ void MappedFile::close() {
     if (view_)
         ::munmap(view_, static_cast<size_t>(size_));
     view_ = nullptr;
-    file_.close();
     size_ = 0;
 }
 

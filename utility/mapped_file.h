@@ -1,11 +1,9 @@
 #pragma once
-// A read-only view of a whole file. An empty file opens without a mapping.
+// A read-only view of a whole regular file. An empty file opens without a mapping.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "utility/file_handle.h"
 
 namespace utility {
 
@@ -16,8 +14,9 @@ class MappedFile {
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
+    // False (errno set) when the file is missing, not a regular file or cannot be mapped.
     bool open(const std::string& path);
-    // Unmaps, closes the file and resets the size; safe to repeat.
+    // Unmaps and resets the size; safe to repeat.
     void close();
 
     // Null for an empty file.
@@ -25,7 +24,6 @@ class MappedFile {
     std::uint64_t size() const { return size_; }
 
   private:
-    FileHandle file_;
     void* view_ = nullptr;
     std::uint64_t size_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "base/log/log.h"
@@ -63,8 +64,8 @@ ProcessHandle spawn(const std::string& file, const std::vector<std::string>& arg
         errno = rc;
         return {};
     }
-    const int pidfd = openPidfd(pid);
-    if (pidfd < 0) {
+    UniqueFd pidfd(openPidfd(pid));
+    if (!pidfd) {
         // Without a pidfd the program could not be waited for; end it rather than leave it unowned.
         const int err = errno;
         ::kill(pid, SIGKILL);
@@ -72,7 +73,7 @@ ProcessHandle spawn(const std::string& file, const std::vector<std::string>& arg
         errno = err;
         return {};
     }
-    return ProcessHandle(pid, pidfd);
+    return ProcessHandle(pid, std::move(pidfd));
 }
 
 int exitCodeOf(const siginfo_t& info) {
@@ -86,9 +87,8 @@ int exitCodeOf(const siginfo_t& info) {
 }  // namespace
 
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept
-    : pid_(other.pid_), pidfd_(other.pidfd_), reaped_(other.reaped_), exitCode_(other.exitCode_) {
+    : pid_(other.pid_), pidfd_(std::move(other.pidfd_)), reaped_(other.reaped_), exitCode_(other.exitCode_) {
     other.pid_ = -1;
-    other.pidfd_ = -1;
 }
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
@@ -104,14 +104,14 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 
 ProcessHandle::Wait ProcessHandle::wait(unsigned timeoutMs, int& exitCode) {
     exitCode = exitCode_;
-    if (pidfd_ < 0) {
+    if (!pidfd_) {
         errno = EBADF;
         return Wait::Failed;
     }
     if (reaped_)
         return Wait::Ended;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    pollfd entry{pidfd_, POLLIN, 0};
+    pollfd entry{pidfd_.get(), POLLIN, 0};
     for (;;) {
         int waitMs = -1;
         if (timeoutMs != kInfinite) {
@@ -128,7 +128,7 @@ ProcessHandle::Wait ProcessHandle::wait(unsigned timeoutMs, int& exitCode) {
             return Wait::Failed;
     }
     siginfo_t info{};
-    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED) != 0)
+    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()), &info, WEXITED) != 0)
         return Wait::Failed;
     reaped_ = true;
     exitCode_ = exitCodeOf(info);
@@ -137,29 +137,26 @@ ProcessHandle::Wait ProcessHandle::wait(unsigned timeoutMs, int& exitCode) {
 }
 
 void ProcessHandle::close() {
-    if (pidfd_ < 0)
+    if (!pidfd_)
         return;
     siginfo_t info{};
-    const int fd = pidfd_;
-    pidfd_ = -1;
+    auto fd = std::make_shared<UniqueFd>(std::move(pidfd_));
     pid_ = -1;
     if (reaped_ ||
-        ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &info, WEXITED | WNOHANG) != 0 ||
-        info.si_pid != 0) {
-        ::close(fd);
+        ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd->get()), &info, WEXITED | WNOHANG) !=
+            0 ||
+        info.si_pid != 0)
         return;
-    }
     // Still running: a waiting thread reaps it when it ends.
     try {
         std::thread([fd] {
             siginfo_t ended{};
-            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &ended, WEXITED) != 0 &&
+            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd->get()), &ended, WEXITED) !=
+                       0 &&
                    errno == EINTR) {
             }
-            ::close(fd);
         }).detach();
     } catch (const std::system_error&) {
-        ::close(fd);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "utility/unique_fd.h"
+
 namespace utility::process {
 
 // Waits without limit.
@@ -18,16 +20,16 @@ inline constexpr unsigned kInfinite = 0xFFFFFFFF;
 class ProcessHandle {
   public:
     ProcessHandle() = default;
-    ProcessHandle(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    ProcessHandle(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
     ~ProcessHandle() { close(); }
     ProcessHandle(ProcessHandle&& other) noexcept;
     ProcessHandle& operator=(ProcessHandle&& other) noexcept;
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
 
-    explicit operator bool() const { return pidfd_ >= 0; }
+    explicit operator bool() const { return pidfd_.valid(); }
     pid_t pid() const { return pid_; }
-    int pidfd() const { return pidfd_; }
+    int pidfd() const { return pidfd_.get(); }
 
     enum class Wait { Ended, TimedOut, Failed };
     // Waits up to `timeoutMs` (kInfinite: no limit). When ended, `exitCode` is the program's exit status,
@@ -38,7 +40,7 @@ class ProcessHandle {
 
   private:
     pid_t pid_ = -1;
-    int pidfd_ = -1;
+    UniqueFd pidfd_;
     bool reaped_ = false;
     int exitCode_ = -1;
 };

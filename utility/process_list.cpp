@@ -12,6 +12,7 @@
 
 #include "base/log/log.h"
 #include "utility/pidfd.h"
+#include "utility/unique_fd.h"
 
 namespace utility::process {
 namespace {
@@ -82,13 +83,15 @@ bool listProcesses(std::vector<ProcessEntry>& entries, bool withParents, bool& o
     return !entries.empty();
 }
 
-bool killWithPidfd(pid_t pid) {
-    const int fd = openPidfd(pid);
-    if (fd < 0)
+// The process behind a listed pid, held by a pidfd opened before its name and parent are read again; kept
+// only when the pidfd shows it still running after that read, so the name is the one of the process the
+// pidfd names (a pid freed and given to another process meanwhile drops out).
+bool confirmThroughPidfd(pid_t pid, UniqueFd& pidfd, ProcessEntry& entry) {
+    pidfd.reset(openPidfd(pid));
+    if (!pidfd)
         return false;
-    const bool ok = signalPidfd(fd, SIGKILL);
-    ::close(fd);
-    return ok;
+    entry = {pid, parentOf(pid), imageNameOf(pid)};
+    return signalPidfd(pidfd.get(), 0);
 }
 
 }  // namespace
@@ -107,30 +110,51 @@ void getProcessRunningMac(std::map<std::string, pid_t>& processes) {
         processes.emplace(std::move(entry.image), entry.pid);
 }
 
-int killProcessTree(const std::string& imageName) {
+ProcessTree findProcessTree(const std::string& imageName) {
+    ProcessTree tree;
     std::vector<ProcessEntry> entries;
     bool openFailed = false;
     if (imageName.empty() || !listProcesses(entries, true, openFailed))
-        return 0;
-    std::set<pid_t> doomed;
+        return tree;
+    // Matches first, then their descendants generation by generation, so that a parent is confirmed
+    // before its children (whose parent link is checked against the confirmed set).
+    std::vector<pid_t> order;
+    std::set<pid_t> seen;
     for (const auto& entry : entries)
-        if (entry.image == imageName)
-            doomed.insert(entry.pid);
-    // Pull in descendants until no new child turns up.
-    for (bool grew = true; grew;) {
-        grew = false;
+        if (entry.image == imageName && seen.insert(entry.pid).second)
+            order.push_back(entry.pid);
+    for (size_t next = 0; next < order.size(); ++next)
         for (const auto& entry : entries)
-            if (doomed.count(entry.parent) && doomed.insert(entry.pid).second)
-                grew = true;
+            if (entry.parent == order[next] && seen.insert(entry.pid).second)
+                order.push_back(entry.pid);
+    std::set<pid_t> confirmed;
+    for (const pid_t pid : order) {
+        UniqueFd pidfd;
+        ProcessEntry now;
+        if (pid == ::getpid() || !confirmThroughPidfd(pid, pidfd, now))
+            continue;
+        if (now.image == imageName || confirmed.count(now.parent)) {
+            confirmed.insert(pid);
+            tree.push_back({pid, std::move(pidfd)});
+        }
     }
-    doomed.erase(::getpid());
+    return tree;
+}
+
+int killProcessTree(const ProcessTree& tree) {
     int killed = 0;
-    for (const pid_t pid : doomed) {
-        if (killWithPidfd(pid))
+    for (const auto& member : tree) {
+        if (signalPidfd(member.pidfd.get(), SIGKILL))
             ++killed;
-        else
-            LOGP("kill process %d failed! error = %d", static_cast<int>(pid), errno);
+        else if (errno != ESRCH)
+            LOGP("kill process %d failed! error = %d", static_cast<int>(member.pid), errno);
     }
+    return killed;
+}
+
+int killProcessTree(const std::string& imageName) {
+    ProcessTree tree = findProcessTree(imageName);
+    const int killed = killProcessTree(tree);
     LOGP("killed %d processes of image %s", killed, imageName.c_str());
     return killed;
 }

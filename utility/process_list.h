@@ -6,6 +6,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "utility/unique_fd.h"
 
 namespace utility::process {
 
@@ -13,8 +16,18 @@ namespace utility::process {
 // in the map stay. On failure the map is left as it was.
 void getProcessRunningMac(std::map<std::string, pid_t>& processes);
 
-// Ends every process of that image name together with all its descendants (SIGKILL), never this process.
-// Returns how many processes were signalled.
+// The processes of that image name and all their descendants, never this process, each held by a pidfd
+// opened before its name was confirmed, so that a pid given to another process cannot be signalled.
+struct ProcessTreeMember {
+    pid_t pid;
+    UniqueFd pidfd;
+};
+using ProcessTree = std::vector<ProcessTreeMember>;
+ProcessTree findProcessTree(const std::string& imageName);
+// Ends each member still running (SIGKILL through its pidfd); returns how many were signalled.
+int killProcessTree(const ProcessTree& tree);
+
+// findProcessTree, then killProcessTree.
 int killProcessTree(const std::string& imageName);
 
 }  // namespace utility::process

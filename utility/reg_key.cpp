@@ -1,10 +1,10 @@
 #include "utility/reg_key.h"
 
-#include <strings.h>
-
 #include <cerrno>
 
 #include "base/log/log.h"
+#include "utility/ascii_case.h"
+#include "utility/text_convert.h"
 
 namespace utility {
 namespace {
@@ -22,13 +22,17 @@ std::string storedName(const std::string& valueName) {
     return valueName.empty() ? "@" : valueName;
 }
 
+// The store is UTF-8 text: anything else would make the whole file unreadable.
+bool isStorableText(const std::string& text) {
+    return text.find('\0') == std::string::npos && isValidUtf8(text);
+}
+
 bool keyExists(const IniFile& store, const std::string& path) {
     const std::string prefix = path + "\\";
     for (const auto& section : store.sections()) {
-        if (::strcasecmp(section.c_str(), path.c_str()) == 0)
+        if (asciiEqualsIgnoreCase(section, path))
             return true;
-        if (section.size() > prefix.size() &&
-            ::strncasecmp(section.c_str(), prefix.c_str(), prefix.size()) == 0)
+        if (section.size() > prefix.size() && asciiStartsWithIgnoreCase(section, prefix))
             return true;
     }
     return false;
@@ -61,7 +65,7 @@ int RegKey::RegRegOpen(RegRoot root, const std::string& subKey, unsigned access)
 int RegKey::RegCreate(RegRoot root, const std::string& subKey) {
     close();
     const std::string path = normalizedPath(subKey);
-    int result = path.empty() ? kRegInvalidParameter : kRegSuccess;
+    int result = path.empty() || !isStorableText(path) ? kRegInvalidParameter : kRegSuccess;
     const bool stored = result != kRegSuccess || registry_store::update(root, [&](IniFile& store) {
                             if (keyExists(store, path))
                                 return false;
@@ -125,6 +129,9 @@ int RegKey::RegWrite(const std::string& valueName, const std::string& text) {
     if (!(access_ & kKeySetValue)) {
         errno = EACCES;
         result = kRegAccessDenied;
+    } else if (!isStorableText(valueName) || !isStorableText(text)) {
+        errno = EINVAL;
+        result = kRegInvalidParameter;
     } else {
         const bool stored = registry_store::update(root_, [&](IniFile& store) {
             if (store.setValue(path_, storedName(valueName), text))

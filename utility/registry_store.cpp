@@ -7,10 +7,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
+#include "base/log/log.h"
 #include "utility/atomic_file.h"
+#include "utility/file_read.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
+#include "utility/unique_fd.h"
 
 namespace utility::registry_store {
 namespace {
@@ -35,42 +39,41 @@ bool makeStoreFolder(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool readStore(const std::string& file, IniFile& store) {
-    std::string bytes;
-    if (!readWholeFile(file, IniFile::kMaxFileSize, bytes)) {
-        store = IniFile();
-        // Missing is empty; oversized counts as corrupt.
-        return errno == ENOENT || errno == EFBIG;
+enum class StoreState { Read, Missing, Corrupt, Unreadable };
+
+StoreState readStore(const std::string& file, IniFile& store) {
+    store = IniFile();
+    FileRead read = readFileCapped(file, IniFile::kMaxFileSize);
+    if (!read.ok()) {
+        errno = read.error;
+        // Oversized counts as corrupt.
+        return read.error == ENOENT  ? StoreState::Missing
+               : read.error == EFBIG ? StoreState::Corrupt
+                                     : StoreState::Unreadable;
     }
-    const bool corrupt = bytes.find('\0') != std::string::npos || !isValidUtf8(bytes);
-    store = corrupt ? IniFile() : IniFile::parse(bytes);
+    if (read.bytes.find('\0') != std::string::npos || !isValidUtf8(read.bytes))
+        return StoreState::Corrupt;
+    store = IniFile::parse(read.bytes);
+    return StoreState::Read;
+}
+
+// A store that does not parse is kept for whoever can mend it, never overwritten.
+bool moveAside(const std::string& file) {
+    const std::string aside = file + ".corrupt-" + std::to_string(::time(nullptr));
+    if (!ufile::moveFile(file, aside, 0))
+        return false;
+    LOGP("registry store %s is corrupt, moved aside to %s", file.c_str(), aside.c_str());
     return true;
 }
 
-class FileLock {
-  public:
-    explicit FileLock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd_);
-            fd_ = -1;
-            errno = err;
-        }
+UniqueFd lockFile(const std::string& path) {
+    UniqueFd fd = openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    while (fd && ::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            fd.reset();
     }
-    ~FileLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
+    return fd;
+}
 
 }  // namespace
 
@@ -88,7 +91,8 @@ bool read(RegRoot root, IniFile& store) {
         errno = ENOENT;
         return false;
     }
-    return readStore(file, store);
+    const StoreState state = readStore(file, store);
+    return state != StoreState::Unreadable;
 }
 
 bool update(RegRoot root, const std::function<bool(IniFile&)>& change) {
@@ -99,11 +103,12 @@ bool update(RegRoot root, const std::function<bool(IniFile&)>& change) {
     }
     if (!makeStoreFolder(file.substr(0, file.rfind('/'))))
         return false;
-    FileLock lock(file + ".lock");
-    if (!lock.held())
+    const UniqueFd lock = lockFile(file + ".lock");
+    if (!lock)
         return false;
     IniFile store;
-    if (!readStore(file, store))
+    const StoreState state = readStore(file, store);
+    if (state == StoreState::Unreadable || (state == StoreState::Corrupt && !moveAside(file)))
         return false;
     if (!change(store))
         return true;

@@ -2,7 +2,8 @@
 // The per-user files that stand in for the registry roots: one INI file per root under
 // $XDG_CONFIG_HOME/orvelle-registry/ (default ~/.config), a section per key path. Changes happen under an
 // flock on a lock file beside the store, re-read the store under that lock and replace it atomically, so
-// writers in several processes lose nothing. A store that is not valid text reads as empty.
+// writers in several processes lose nothing. A store that is not valid text reads as empty; the next change
+// moves it aside (".corrupt-<time>" beside it) before it writes a new one.
 
 #include <functional>
 #include <string>

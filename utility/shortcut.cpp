@@ -1,12 +1,12 @@
 #include "utility/shortcut.h"
 
-#include <strings.h>
-
 #include <vector>
 
 #include "base/log/log.h"
+#include "utility/ascii_case.h"
 #include "utility/atomic_file.h"
 #include "utility/desktop_entry.h"
+#include "utility/file_read.h"
 
 namespace utility::usystem {
 namespace {
@@ -16,25 +16,21 @@ constexpr size_t kMaxLauncherSize = 1024 * 1024;
 // The target buffer holds 515 bytes and a terminator.
 constexpr size_t kMaxTargetSize = 515;
 
-bool endsWithNoCase(const std::string& text, const char* suffix, size_t suffixSize) {
-    return text.size() >= suffixSize && ::strcasecmp(text.c_str() + text.size() - suffixSize, suffix) == 0;
-}
-
 }  // namespace
 
 int resolveShortcutFromFile(const std::string& path, std::string& target) {
     std::string launcher;
-    if (path.size() >= 5 && endsWithNoCase(path, ".lnk", 4))
+    if (path.size() >= 5 && asciiEndsWithIgnoreCase(path, ".lnk"))
         launcher = path.substr(0, path.size() - 4) + ".desktop";
-    else if (path.size() >= 9 && endsWithNoCase(path, ".desktop", 8))
+    else if (path.size() >= 9 && asciiEndsWithIgnoreCase(path, ".desktop"))
         launcher = path;
     else
         return kEFail;
 
-    std::string text;
+    const FileRead read = readFileCapped(launcher, kMaxLauncherSize);
     std::string exec;
     std::vector<std::string> arguments;
-    if (!readWholeFile(launcher, kMaxLauncherSize, text) || !desktop_entry::readKey(text, "Exec", exec) ||
+    if (!read.ok() || !desktop_entry::readKey(read.bytes, "Exec", exec) ||
         !desktop_entry::splitExec(exec, arguments) || arguments.empty())
         return kShortcutUnreadable;
     if (arguments[0].size() > kMaxTargetSize) {

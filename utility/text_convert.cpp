@@ -3,12 +3,13 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "utility/ascii_case.h"
 
 namespace utility {
 namespace {
@@ -134,14 +135,6 @@ std::string convertCodeset(std::string_view in, const char* to, const char* from
     return out;
 }
 
-std::string ansiToUtf8Bytes(std::string_view text) {
-    const std::string codeset = ansiCodeset();
-    if (isUtf8Codeset(codeset))
-        return std::string(text);
-    return convertCodeset(text, "UTF-8", codeset.c_str(), "\xEF\xBF\xBD",
-                          [](std::string_view) { return size_t{1}; });
-}
-
 std::string utf8ToAnsiBytes(std::string_view text) {
     const std::string codeset = ansiCodeset();
     if (isUtf8Codeset(codeset))
@@ -188,11 +181,19 @@ std::string ansiCodeset() {
         codeset = ::nl_langinfo(CODESET);
     }
     if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
-        ::strcasecmp(codeset.c_str(), "utf8") == 0 || ::strcasecmp(codeset.c_str(), "utf-8") == 0)
+        asciiEqualsIgnoreCase(codeset, "utf8") || asciiEqualsIgnoreCase(codeset, "utf-8"))
         codeset = "UTF-8";
     cachedKey = std::move(key);
     cachedCodeset = codeset;
     return codeset;
+}
+
+std::string ansiBytesToUtf8(std::string_view text) {
+    const std::string codeset = ansiCodeset();
+    if (isUtf8Codeset(codeset))
+        return std::string(text);
+    return convertCodeset(text, "UTF-8", codeset.c_str(), "\xEF\xBF\xBD",
+                          [](std::string_view) { return size_t{1}; });
 }
 
 std::u16string toWide(const char* bytes, int length, CodePage codePage) {
@@ -201,7 +202,7 @@ std::u16string toWide(const char* bytes, int length, CodePage codePage) {
     const std::string_view text(bytes, length == -1 ? std::strlen(bytes) : static_cast<size_t>(length));
     if (codePage == CodePage::Utf8)
         return utf8ToUtf16(text);
-    return utf8ToUtf16(ansiToUtf8Bytes(text));
+    return utf8ToUtf16(ansiBytesToUtf8(text));
 }
 
 std::string toNarrow(const char16_t* text, int length, CodePage codePage) {

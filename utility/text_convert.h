@@ -20,6 +20,9 @@ std::u16string utf8ToWide(std::string_view text);
 std::string wideToAnsi(std::u16string_view text);
 std::string wideToUtf8(std::u16string_view text);
 
+// ANSI bytes as UTF-8 bytes. In a UTF-8 locale the text comes back as it is, invalid bytes included, for
+// the caller to judge; elsewhere a byte that is not of the codeset becomes U+FFFD.
+std::string ansiBytesToUtf8(std::string_view text);
 // ANSI -> wide -> UTF-8; empty when the first step gives nothing.
 std::string ansiToUtf8(std::string_view text);
 // UTF-8 -> wide -> ANSI.

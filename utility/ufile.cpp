@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/log/log.h"
+#include "utility/file_read.h"
+#include "utility/unique_fd.h"
 
 namespace utility::ufile {
 namespace {
@@ -57,63 +59,32 @@ bool makeDirTree(const std::string& path) {
 bool syncFolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ::fsync(fd.get()) == 0;
 }
 
 // Copies a regular file beside `to` and renames it into place, so a half-copied target never shows.
 bool copyFileInto(const std::string& from, const std::string& to, bool replace) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
+    const UniqueFd in = openRegularFile(from, O_RDONLY);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno ? errno : EISDIR;
-        ::close(in);
-        errno = err;
+    if (!in || ::fstat(in.get(), &st) != 0)
         return false;
-    }
     const std::string temp = to + ".mvtmp" + std::to_string(::getpid());
-    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        errno = err;
+    UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (!out)
         return false;
-    }
     bool ok = true;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = readFull(in.get(), buffer, sizeof buffer);
+        if (n < 0 || (n > 0 && !writeFull(out.get(), buffer, static_cast<size_t>(n))))
             ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, n - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
+        if (n <= 0 || !ok)
             break;
     }
-    ok = ok && ::fsync(out) == 0;
+    ok = ok && ::fsync(out.get()) == 0;
     int err = errno;
-    ::close(out);
-    ::close(in);
+    out.reset();
     if (ok) {
         ok = replace ? ::rename(temp.c_str(), to.c_str()) == 0 : ::link(temp.c_str(), to.c_str()) == 0;
         err = errno;
@@ -155,6 +126,25 @@ bool isSafeRuntimeFolder(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
            (st.st_mode & 0777) == 0700;
+}
+
+// Creates the folder 0700 when missing (the umask may narrow the mode, never widen it, so it is set
+// again) and keeps it only when it is a private folder of this user.
+bool takePrivateFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        ::chmod(folder.c_str(), 0700);
+    if (isSafeRuntimeFolder(folder))
+        return true;
+    LOGP("runtime folder [ %s ] is not private to this user", folder.c_str());
+    return false;
+}
+
+std::string cacheDir() {
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    if (cacheHome && cacheHome[0] == '/')
+        return cacheHome;
+    const std::string home = homeDir();
+    return home.empty() ? std::string() : home + "/.cache";
 }
 
 }  // namespace
@@ -211,21 +201,9 @@ bool removeDir(const std::string& path) {
 }
 
 std::string getExeDir() {
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            return {};
-        if (static_cast<size_t>(n) < buffer.size()) {
-            buffer.resize(n);
-            break;
-        }
-        if (buffer.size() > 65536)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    const auto slash = buffer.rfind('/');
-    return slash == std::string::npos ? std::string() : buffer.substr(0, slash + 1);
+    const std::string path = ownExecutablePath();
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string getBaseName(const std::string& path, bool keepExtension) {
@@ -267,35 +245,59 @@ std::string getExtension(const std::string& path) {
 }
 
 bool getFileSize(const std::string& path, std::uint64_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const UniqueFd fd = openRegularFile(path, O_RDONLY);
     struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
+    const bool ok = fd && ::fstat(fd.get(), &st) == 0;
     if (ok)
         size = static_cast<std::uint64_t>(st.st_size);
     return ok;
 }
 
-std::string runtimeDir() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/') {
-        std::string folder = xdg;
+std::string privateRuntimeFolder(const std::string& runtimeHome, const std::string& sharedTemp,
+                                 const std::string& cacheHome) {
+    if (!runtimeHome.empty() && runtimeHome[0] == '/') {
+        std::string folder = runtimeHome;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         if (isSafeRuntimeFolder(folder))
             return folder;
         LOGP("runtime folder [ %s ] is not private to this user", folder.c_str());
     }
-    const std::string fallback = "/tmp/mirelo-" + std::to_string(::getuid());
-    // The mode is set again after creation because the umask may have narrowed it.
-    if (::mkdir(fallback.c_str(), 0700) == 0)
-        ::chmod(fallback.c_str(), 0700);
-    if (isSafeRuntimeFolder(fallback))
-        return fallback;
-    LOGP("runtime folder [ %s ] is not private to this user", fallback.c_str());
-    return {};
+    const std::string suffix = "/mirelo-" + std::to_string(::getuid());
+    if (!sharedTemp.empty() && takePrivateFolder(sharedTemp + suffix))
+        return sharedTemp + suffix;
+    // Another user may take the shared name first; the cache folder is this user's alone.
+    if (cacheHome.empty() || cacheHome[0] != '/' || !makeDirTree(cacheHome))
+        return {};
+    return takePrivateFolder(cacheHome + suffix) ? cacheHome + suffix : std::string();
+}
+
+std::string runtimeDir() {
+    const char* runtimeHome = std::getenv("XDG_RUNTIME_DIR");
+    return privateRuntimeFolder(runtimeHome ? runtimeHome : "", "/tmp", cacheDir());
+}
+
+bool makePrivateDir(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirTree(path.substr(0, slash))) {
+        LOGP("make dir failed! error = %d.", errno);
+        return false;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        LOGP("make dir failed! error = %d.", errno);
+        return false;
+    }
+    // A folder left by an older version is narrowed when it is ours.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        ((st.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0)) {
+        LOGP("make dir failed! error = %d.", errno ? errno : ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace utility::ufile

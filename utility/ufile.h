@@ -26,7 +26,7 @@ bool removeFile(const std::string& path);
 // is that of removing the folder itself.
 bool removeDir(const std::string& path);
 
-// Folder of the running executable, ending with "/"; empty when it cannot be read.
+// Folder of the program's own file (ownExecutablePath), ending with "/"; empty when it cannot be read.
 std::string getExeDir();
 
 // Text after the last "/" (else the last "\"); empty when neither occurs. Without `keepExtension` the
@@ -44,9 +44,17 @@ std::string getExtension(const std::string& path);
 // Size of an existing file that can be opened for reading.
 bool getFileSize(const std::string& path, std::uint64_t& size);
 
-// The per-user runtime folder (no trailing "/"): $XDG_RUNTIME_DIR when absolute, a real folder owned by
-// this user with mode 0700; else /tmp/mirelo-<uid>, created 0700 and checked the same way. Empty when no
-// safe folder can be had.
+// Creates the folder 0700 (and missing parents as makeDir does); an existing folder of this user is
+// narrowed to 0700. For folders that hold what only the user may read, such as the log.
+bool makePrivateDir(const std::string& path);
+
+// The first private folder (no trailing "/"; a real folder owned by this user with mode 0700): the
+// `runtimeHome` folder when absolute; else "mirelo-<uid>" in `sharedTemp`, created 0700 and checked the
+// same way; else the same name in `cacheHome` (created with its parents). Empty when none is private.
+std::string privateRuntimeFolder(const std::string& runtimeHome, const std::string& sharedTemp,
+                                 const std::string& cacheHome);
+// The per-user runtime folder: privateRuntimeFolder of $XDG_RUNTIME_DIR, /tmp and the user's cache
+// folder ($XDG_CACHE_HOME when absolute, else ~/.cache).
 std::string runtimeDir();
 
 }  // namespace utility::ufile

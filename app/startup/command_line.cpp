@@ -25,7 +25,7 @@ std::map<std::string, std::string> parseCommandLine(const std::string& text) {
         std::string key = asciiLower(trimBlanks(piece.substr(0, equals)));
         if (key.empty())
             continue;
-        pairs[std::move(key)] = trimBlanks(piece.substr(equals + 1));
+        pairs[std::move(key)] = trimBlanks(withoutControlCharacters(piece.substr(equals + 1)));
     }
     return pairs;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
-// Keys (lower-cased) to values (case kept), both trimmed of blanks. Pieces without "=" or with an
-// empty key are ignored, as are pieces that are not UTF-8; a later key replaces an earlier one.
+// Keys (lower-cased) to values (case kept, control characters dropped), both trimmed of blanks. Pieces
+// without "=" or with an empty key are ignored, as are pieces that are not UTF-8; a later key replaces an
+// earlier one.
 std::map<std::string, std::string> parseCommandLine(const std::string& text);

@@ -55,9 +55,10 @@ FileIdentity parseFileIdentity(const std::string& baseName) {
 
     if (identity.openIdCandidate.size() > 2 && allDigits(identity.openIdCandidate))
         identity.openId = identity.openIdCandidate;
-    // Bytes that were not UTF-8 never make a package name.
+    // Bytes that were not UTF-8, and control characters, never make a package name.
     if (utf16Length(identity.packageCandidate) > 3 &&
-        identity.packageCandidate.find(kReplacementCharacter) == std::string::npos)
+        identity.packageCandidate.find(kReplacementCharacter) == std::string::npos &&
+        !hasControlCharacter(identity.packageCandidate))
         identity.package = identity.packageCandidate;
     if (!identity.gameIdCandidate.empty() && allDigits(identity.gameIdCandidate))
         identity.gameId = identity.gameIdCandidate;

@@ -1,5 +1,7 @@
 #include "app/startup/identity_text.h"
 
+#include <algorithm>
+
 #include "utility/text_convert.h"
 
 std::string trimBlanks(const std::string& text) {
@@ -27,6 +29,23 @@ std::string asciiLower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+namespace {
+
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+bool hasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+std::string withoutControlCharacters(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), isControl), text.end());
     return text;
 }
 

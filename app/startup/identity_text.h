@@ -14,6 +14,10 @@ std::string trimBlanks(const std::string& text);
 // `text` with A-Z lowered; every other byte stays.
 std::string asciiLower(std::string text);
 
+// C0 controls and DEL: a Windows file name cannot hold them, and in a log they could forge records.
+bool hasControlCharacter(const std::string& text);
+std::string withoutControlCharacters(std::string text);
+
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string validUtf8(const std::string& text);
 

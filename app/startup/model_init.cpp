@@ -1,9 +1,5 @@
 #include "model/downloader_model.h"
 
-#include <limits.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <map>
 
 #include "app/startup/command_line.h"
@@ -12,24 +8,10 @@
 #include "config/config_imp.h"
 #include "config/settings.h"
 #include "report/reporter.h"
+#include "utility/file_read.h"
+#include "utility/text_convert.h"
 
 namespace {
-
-// The file the user started. An AppImage runs from its own mount, so there the published file is the
-// one its runtime names in APPIMAGE.
-std::string runningExecutablePath() {
-    char buffer[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (size <= 0 || static_cast<size_t>(size) >= sizeof buffer)
-        return {};
-    const std::string path(buffer, static_cast<size_t>(size));
-    const char* appImage = std::getenv("APPIMAGE");
-    const char* appDir = std::getenv("APPDIR");
-    if (appImage && appDir && appImage[0] == '/' && appDir[0] == '/' &&
-        path.rfind(std::string(appDir) + "/", 0) == 0)
-        return appImage;
-    return path;
-}
 
 std::string valueOf(const std::map<std::string, std::string>& pairs, const char* key) {
     const auto found = pairs.find(key);
@@ -39,7 +21,8 @@ std::string valueOf(const std::map<std::string, std::string>& pairs, const char*
 }  // namespace
 
 void QVDownloaderModel::init(const std::string& commandLine) {
-    exeName = exeBaseName(runningExecutablePath());
+    // The file name and the command line are "ANSI" text: in the locale's codeset.
+    exeName = exeBaseName(utility::ansiBytesToUtf8(utility::ownExecutablePath()));
     LOGP("QVDownloaderModel::exe filename= %s", exeName.c_str());
 
     const FileIdentity identity = parseFileIdentity(exeName);
@@ -54,7 +37,7 @@ void QVDownloaderModel::init(const std::string& commandLine) {
         ConfigImp::instance().setEditionType(*identity.editionType);
     LOGP("openid is %s, package is %s", openId.c_str(), package.c_str());
 
-    const std::map<std::string, std::string> pairs = parseCommandLine(commandLine);
+    const std::map<std::string, std::string> pairs = parseCommandLine(utility::ansiBytesToUtf8(commandLine));
     if (!pairs.empty()) {
         AppInfo app;
         app.downloadUrl = valueOf(pairs, "apkurl");

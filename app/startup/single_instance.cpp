@@ -8,34 +8,31 @@
 #include "utility/ipc/channel_codes.h"
 #include "utility/ipc/window_ipc.h"
 #include "utility/ufile.h"
+#include "utility/unique_fd.h"
 
 namespace {
 
-// Takes the lock file of the single instance; -1 with errno set when it cannot be had.
-int lockSingleInstance() {
+// Takes the lock file of the single instance; invalid with errno set when it cannot be had.
+utility::UniqueFd lockSingleInstance() {
     const std::string folder = utility::ufile::runtimeDir();
     if (folder.empty()) {
         errno = EACCES;
-        return -1;
+        return {};
     }
     const std::string path = folder + "/" + utility::kDownloaderChannelName + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return fd;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
+    utility::UniqueFd fd = utility::openRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        fd.reset();
+    return fd;
 }
 
 }  // namespace
 
 bool QVDownloaderModel::popupExistPwnd() {
-    const int lock = lockSingleInstance();
-    if (lock >= 0) {
-        instanceMutex = lock;
+    utility::UniqueFd lock = lockSingleInstance();
+    if (lock) {
+        // Held for the life of the process.
+        instanceMutex = lock.release();
         LOGP("CCmdLine::popupExistPwnd not exist");
         return false;
     }

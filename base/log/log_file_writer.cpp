@@ -23,11 +23,18 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Opened for reading and appending; other processes may read and write it meanwhile (the log upload
-// copies it while it is open). A UTF-16 log of an older version (FF FE) is emptied.
+// copies it while it is open). A UTF-16 log of an older version (FF FE) is emptied. The log holds the
+// user's identity and addresses: it is the user's alone, also when an older version made it readable.
 int openLogFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ((status.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        return -1;
+    }
     unsigned char mark[2] = {0, 0};
     if (::pread(fd, mark, sizeof mark, 0) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         if (::ftruncate(fd, 0) != 0) {

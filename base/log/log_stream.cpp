@@ -40,6 +40,12 @@ size_t sequenceLength(std::string_view text) {
     return length;
 }
 
+// Records end with CR LF: a line break or other control character inside a message (a file name, a
+// server's answer) must not start a record of its own. Tabs stay.
+bool isControl(unsigned char c) {
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
 }  // namespace
 
 bool LogStream::reserve(size_t bytes) {
@@ -76,7 +82,8 @@ void LogStream::writeText(std::string_view text, size_t maxUtf16Units) {
     size_t at = 0;
     size_t runStart = 0;  // well-formed bytes not yet copied begin here
     while (at < text.size()) {
-        size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : sequenceLength(text.substr(at));
+        const auto lead = static_cast<unsigned char>(text[at]);
+        size_t length = lead < 0x80 ? 1 : sequenceLength(text.substr(at));
         size_t sequenceUnits = length == 4 ? 2 : 1;
         if (units + sequenceUnits > maxUtf16Units)
             break;
@@ -84,6 +91,10 @@ void LogStream::writeText(std::string_view text, size_t maxUtf16Units) {
         if (length == 0) {
             write(text.substr(runStart, at - runStart));
             write({kReplacement, 3});
+            runStart = ++at;
+        } else if (isControl(lead)) {
+            write(text.substr(runStart, at - runStart));
+            write(" ");
             runStart = ++at;
         } else {
             at += length;

@@ -13,8 +13,8 @@ class LogStream {
 
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void write(std::string_view bytes);
-    // Writes `text` as UTF-8 (bytes that are not UTF-8 become U+FFFD), cut after `maxUtf16Units`
-    // UTF-16 code units, the unit the message limit is counted in.
+    // Writes `text` as UTF-8 (bytes that are not UTF-8 become U+FFFD, control characters other than tab
+    // a blank), cut after `maxUtf16Units` UTF-16 code units, the unit the message limit is counted in.
     void writeText(std::string_view text, size_t maxUtf16Units);
 
     bool good() const { return good_; }

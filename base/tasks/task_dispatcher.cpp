@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -211,7 +212,8 @@ int TaskDispatcher::setTimer(unsigned elapseMs, Runable* task) {
         return 0;
     std::lock_guard<std::mutex> guard(state_->lock);
     int id = ++state_->lastTimerId;
-    GSource* source = g_timeout_source_new(elapseMs);
+    // As the system timer does: shorter intervals would spin the window thread.
+    GSource* source = g_timeout_source_new(std::max(elapseMs, kMinTimerMs));
     g_source_set_name(source, "TaskDispatcher timer");
     g_source_set_callback(source, onTimerTick, new TimerTick{state_.get(), id}, deleteTimerTick);
     state_->timers[id] = Timer{task, source, false};

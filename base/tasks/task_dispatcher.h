@@ -36,9 +36,12 @@ class TaskDispatcher {
     // Any thread. Tasks of the owner not yet delivered are dropped; a later post runs again.
     void cancel(OwnerKey owner);
 
-    // Any thread. Runs the task on the window thread every `elapseMs` until killTimer. Returns the timer
-    // id (from 1, only growing), or 0 when no timer could be started; the task is owned (and on failure
-    // released) by the dispatcher.
+    // Intervals below this run at this.
+    static constexpr unsigned kMinTimerMs = 10;
+
+    // Any thread. Runs the task on the window thread every `elapseMs` (at least kMinTimerMs) until
+    // killTimer. Returns the timer id (from 1, only growing), or 0 when no timer could be started; the
+    // task is owned (and on failure released) by the dispatcher.
     int setTimer(unsigned elapseMs, Runable* task);
     // Any thread. Stops the timer and releases its task; a task that is running right now is released on
     // the window thread when its run ends. Unknown ids do nothing.

@@ -1,5 +1,6 @@
 #include "base/tasks/worker_thread.h"
 
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <system_error>
@@ -41,7 +42,18 @@ WorkerThread::WorkerThread() : run_(std::make_shared<Run>(this)) {}
 
 WorkerThread::~WorkerThread() {
     requestStop();
-    stop(0);
+    stopRun(0);
+}
+
+void WorkerThread::assertOwnerThread() {
+#ifndef NDEBUG
+    // The first start() makes its thread the owner; the task's own thread never is.
+    const std::thread::id self = std::this_thread::get_id();
+    if (owner_ == std::thread::id())
+        owner_ = self;
+    assert(owner_ == self && !(threadRun_ && threadRun_->owner == this) &&
+           "WorkerThread::start and stop run on the thread that owns the worker");
+#endif
 }
 
 std::shared_ptr<WorkerThread::Run> WorkerThread::currentRun() const {
@@ -50,6 +62,7 @@ std::shared_ptr<WorkerThread::Run> WorkerThread::currentRun() const {
 }
 
 bool WorkerThread::start(Runable* task) {
+    assertOwnerThread();
     if (started_ || !task)
         return false;
     std::shared_ptr<Run> run = std::make_shared<Run>(this);
@@ -80,6 +93,11 @@ bool WorkerThread::start(Runable* task) {
 }
 
 void WorkerThread::stop(int timeoutMs) {
+    assertOwnerThread();
+    stopRun(timeoutMs);
+}
+
+void WorkerThread::stopRun(int timeoutMs) {
     std::shared_ptr<Run> run = currentRun();
     if (thread_.joinable()) {
         std::unique_lock<std::mutex> lock(run->mutex);

@@ -19,7 +19,8 @@ class WorkerThread {
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // start() and stop() belong to the thread that owns the object, never to the task it runs.
+    // start() and stop() belong to the thread that owns the object (the one that first started it), never
+    // to the task it runs; debug builds assert it.
 
     // Refuses (false, the caller keeps the task) between a start and the next stop. Otherwise takes the task
     // and runs it on a new thread; also true when no thread could be made (stop() then only releases it).
@@ -41,12 +42,15 @@ class WorkerThread {
   private:
     struct Run;
     std::shared_ptr<Run> currentRun() const;
+    void assertOwnerThread();
+    void stopRun(int timeoutMs);
 
     // The run whose task this thread executes, so that a task left running by stop() still sees its
     // own stop request after the object moved on.
     static thread_local Run* threadRun_;
 
     // Owner thread only.
+    std::thread::id owner_;
     std::thread thread_;
     bool started_ = false;
     // The stop request of the current run; replaced by stop(), read from other threads.

@@ -7,8 +7,8 @@
 #include "config/remote/remote_config_reader.h"
 #include "config/settings.h"
 #include "model/downloader_model.h"
-#include "utility/atomic_file.h"
 #include "utility/curl/curl_downloader.h"
+#include "utility/file_read.h"
 #include "utility/http/http_downloader.h"
 #include "utility/json/json_reader.h"
 #include "utility/ufile.h"
@@ -29,8 +29,11 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     if (utility::ufile::exists(settings.overrideFilePath)) {
         LOGP("read orvelleex from cache");
         // One byte over the cap, so that a larger file is refused rather than cut.
-        if (!utility::readWholeFile(settings.overrideFilePath, utility::json::kMaxJsonDocument + 1, response))
-            LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), errno);
+        utility::FileRead read =
+            utility::readFileCapped(settings.overrideFilePath, utility::json::kMaxJsonDocument + 1);
+        response = std::move(read.bytes);
+        if (!read.ok())
+            LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), read.error);
     } else {
         const std::string url = ConfigImp::instance().getConfigUrl();
         if (!configDownloader.download2mem(response, url) && !exitFlag.load()) {

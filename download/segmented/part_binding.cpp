@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "utility/atomic_file.h"
+#include "utility/file_read.h"
 
 namespace download {
 namespace {
@@ -19,10 +20,10 @@ std::string partBindingPath(const std::string& target) {
 }
 
 std::optional<PartBinding> readPartBinding(const std::string& target) {
-    std::string text;
-    if (!utility::readWholeFile(partBindingPath(target), kLargestBindingFile, text))
+    const utility::FileRead read = utility::readFileCapped(partBindingPath(target), kLargestBindingFile);
+    if (!read.ok())
         return std::nullopt;
-    std::istringstream in(text);
+    std::istringstream in(read.bytes);
     std::string sizeLine, countLine, validatorLine;
     if (!std::getline(in, sizeLine) || !std::getline(in, countLine) || !std::getline(in, validatorLine))
         return std::nullopt;

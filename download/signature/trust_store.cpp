@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/log/log.h"
-#include "utility/atomic_file.h"
+#include "utility/file_read.h"
 
 namespace download {
 namespace {
@@ -26,9 +26,10 @@ using InfoStack = std::unique_ptr<STACK_OF(X509_INFO), InfoStackFree>;
 
 // The certificates and CRLs of a PEM file; nothing when it cannot be read or parsed.
 InfoStack readPem(const std::string& path) {
-    std::string text;
-    if (!utility::readWholeFile(path, kMaxPemFileSize, text))
+    const utility::FileRead read = utility::readFileCapped(path, kMaxPemFileSize);
+    if (!read.ok())
         return nullptr;
+    const std::string& text = read.bytes;
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())),
                                                   BIO_free);
     if (!bio)

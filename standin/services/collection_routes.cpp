@@ -1,5 +1,6 @@
 #include "standin/services/collection_routes.h"
 
+#include <openssl/evp.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -7,9 +8,9 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/settings.h"
-#include "report/telemetry_signature.h"
 #include "standin/services/json_lines_file.h"
 
 namespace standin {
@@ -40,6 +41,43 @@ std::string rejectedLine(const char* reason, const httplib::Request& request) {
     return buffer.GetString();
 }
 
+// The decimal product of two decimal numbers, digit by digit, so that no width limit can wrap it.
+std::string decimalProduct(const std::string& a, const std::string& b) {
+    std::vector<int> digits(a.size() + b.size(), 0);
+    for (size_t i = a.size(); i-- > 0;) {
+        for (size_t j = b.size(); j-- > 0;) {
+            int sum = digits[i + j + 1] + (a[i] - '0') * (b[j] - '0');
+            digits[i + j + 1] = sum % 10;
+            digits[i + j] += sum / 10;
+        }
+    }
+    std::string text;
+    for (int digit : digits)
+        if (!text.empty() || digit != 0)
+            text += static_cast<char>('0' + digit);
+    return text.empty() ? "0" : text;
+}
+
+// Computed here on its own, not with the program's function, so that a fault there shows as a rejected
+// batch: the last 8 characters of the lowercase hex MD5 of salt + timestamp + (count × multiplier).
+std::string expectedSignature(const std::string& salt, long long timestamp, size_t count,
+                              long long multiplier) {
+    const std::string input =
+        salt + std::to_string(timestamp) + decimalProduct(std::to_string(count), std::to_string(multiplier));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (multiplier < 0 || EVP_Digest(input.data(), input.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
+        length != 16)
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0xF];
+    }
+    return hex.substr(hex.size() - 8);
+}
+
 std::string compact(const rapidjson::Document& document) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -67,8 +105,8 @@ void addCollectionRoutes(httplib::Server& server, ServiceContext& context) {
             auto timestamp = parseTimestamp(request.get_header_value("timestamp"));
             std::string expected;
             if (timestamp) {
-                expected = report::telemetrySignature(report::telemetryDigest(
-                    settings.telemetrySalt, *timestamp, batch.Size(), settings.telemetryMultiplier));
+                expected = expectedSignature(settings.telemetrySalt, *timestamp, batch.Size(),
+                                             settings.telemetryMultiplier);
             }
             if (expected.empty() || request.get_header_value("signature") != expected) {
                 rejected->append(rejectedLine("signature", request));

@@ -12,6 +12,7 @@
 #include "base/log/log.h"
 #include "model/downloader_model.h"
 #include "tests/support/private_home.h"
+#include "tests/support/private_locale.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ TEST(FileIdentityTest, SegmentsByPositionUnderTheirRules) {
         {"mirelo9_包名包_100_x", kMirelo9, "", "100", "", ""},
         {"mirelo9_com.\xff\xfe_100_x", kMirelo9, "", "100", "", ""},
         {"mirelo9_\xff\xfe\xfd\xfc\xfb_\xff\xff\xff_x", kMirelo9, "", "999", "", ""},
+        // A Windows file name cannot hold control characters: such a field is invalid.
+        {"mirelo9_com.a\r\nb_100_x", kMirelo9, "", "100", "", ""},
+        {"mirelo9_com.a.b\x1b[2J_100_x", kMirelo9, "", "100", "", ""},
+        {"mirelo9_com.a.b\x7f_100_7\n_x", kMirelo9, "", "100", "", ""},
         {"", std::nullopt, "", "", "", ""},
         {"____", std::nullopt, "", "", "", ""},
         {manySeparators, kMirelo9, "", "999", "", ""},
@@ -158,6 +163,9 @@ TEST(CommandLineTest, PairsSeparatedByBars) {
         {"name=\xff|apkurl=u", {{"apkurl", "u"}}},
         {"name=名称|package=com.a", {{"name", "名称"}, {"package", "com.a"}}},
         {"apkurl=" + hugeUrl, {{"apkurl", hugeUrl}}},
+        // Control characters are dropped from values.
+        {"name=Game\r\nOne|apkurl=u\x7f", {{"name", "GameOne"}, {"apkurl", "u"}}},
+        {"name=\x1b[2J\tx ", {{"name", "[2Jx"}}},
     };
     for (const auto& [text, pairs] : cases)
         EXPECT_EQ(parseCommandLine(text), pairs) << text.substr(0, 60);
@@ -206,6 +214,17 @@ TEST_F(ModelInitTest, CommandLineWithoutApkUrlOnlyLogs) {
     model.init("name=a");
     EXPECT_TRUE(model.appList.empty());
     EXPECT_TRUE(logged("cmdline is a, , "));
+}
+
+// The command line is "ANSI" text: in a GBK locale its bytes are GBK.
+TEST_F(ModelInitTest, CommandLineIsReadInTheLocalesCodeset) {
+    test_support::PrivateLocale chinese("zh_CN", "GBK");
+    if (!chinese.active())
+        GTEST_SKIP() << "no GBK locale can be made here";
+    QVDownloaderModel model;
+    model.init("apkurl=https://127.0.0.1/g.apk|name=\xC3\xFB\xB3\xC6|package=com.a.b");
+    ASSERT_EQ(model.appList.size(), 1u);
+    EXPECT_EQ(model.appList[0].name, "名称");
 }
 
 TEST_F(ModelInitTest, EmptyMapLogsNothing) {

@@ -76,6 +76,30 @@ TEST(MachineIdentity, SealedTextKeepsOnlyWhatPassesTheCheck) {
     EXPECT_EQ(out, pcid);
 }
 
+// Another writer may seal any identifier of at least 30 characters; only control characters are refused.
+TEST(MachineIdentity, SealedBodyNeedsLengthAndNoControlCharacters) {
+    const struct {
+        std::string body;
+        bool accepted;
+    } cases[] = {
+        {"0123456789 abcdefghi ABCDEFGHIJ", true},  // 29 characters besides the spaces
+        {"0123456789abcdefghijABCDEFGH\xC3\xA9", true}, {"                              ", true},
+        {"0123456789abcdefghijABCDEFGHIJ\t", false},    {"0123456789abcdefghijABCDEFGHI\x7F", false},
+        {"0123456789abcdefghij\nABCDEFGHIJ", false},
+    };
+    const auto& positions = config::settings().checkPositions;
+    for (const auto& c : cases) {
+        std::string plain = c.body;
+        for (int position : positions)
+            plain += c.body[static_cast<size_t>(position)];
+        std::string cipher;
+        ASSERT_EQ(AESUtils().aes_encrypt(plain.data(), plain.size(), cipher), 1);
+        std::string out;
+        EXPECT_EQ(unsealPcid(utility::base64Encode(cipher), out), c.accepted) << c.body;
+        EXPECT_EQ(out, c.accepted ? c.body : std::string()) << c.body;
+    }
+}
+
 TEST(MachineIdentity, ShortSealedTextIsRejectedWhateverThePositions) {
     PrivateHome home;
     config::loadSettings(home.write("settings.ini", "[identity]\ncheckPositions=27,28,29\n"));
@@ -189,12 +213,17 @@ TEST_F(PcidTest, SourcesAreTriedInOrder) {
     EXPECT_TRUE(std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
-TEST_F(PcidTest, UnreadableIdentityFileIsSkipped) {
-    // A folder in the file's place opens but cannot be read.
-    ASSERT_EQ(mkdir((home_.dataDir() + "/zanquist_orvelle.data").c_str(), 0700), 0);
-    IdentitySources sources = none();
-    sources.adapters = [] { return std::vector<HardwareAddress>{address(0x0A)}; };
-    EXPECT_EQ(ConfigImp(sources).getPCIDNew(), "72b12b091d9d9be451b44c48f012319d");
+TEST_F(PcidTest, IdentityFileThatIsNotARegularFileIsSkipped) {
+    // A folder opens but cannot be read; a FIFO without a writer would block the open for ever.
+    const std::string path = home_.dataDir() + "/zanquist_orvelle.data";
+    for (auto make :
+         {+[](const char* p) { return mkdir(p, 0700); }, +[](const char* p) { return mkfifo(p, 0600); }}) {
+        ASSERT_EQ(make(path.c_str()), 0);
+        IdentitySources sources = none();
+        sources.adapters = [] { return std::vector<HardwareAddress>{address(0x0A)}; };
+        EXPECT_EQ(ConfigImp(sources).getPCIDOld(), "72b12b091d9d9be451b44c48f012319d");
+        ASSERT_EQ(remove(path.c_str()), 0);
+    }
 }
 
 TEST_F(PcidTest, RealAdaptersGiveTheMachinesOwnIdentifier) {

@@ -32,9 +32,11 @@ TEST_F(SettingsTest, DefaultsHoldTheFixedValues) {
     for (int position : s.checkPositions)
         EXPECT_LT(position, 30);
     for (const std::string* host :
-         {&s.resourceHost, &s.downloadHost, &s.apiHost, &s.serviceHost, &s.collectionHost, &s.homepageHost}) {
+         {&s.resourceHost, &s.downloadHost, &s.apiHost, &s.serviceHost, &s.collectionHost}) {
         EXPECT_EQ(host->rfind("https://", 0), 0u) << *host;
     }
+    // The homepage's rule is plain http.
+    EXPECT_EQ(s.homepageHost.rfind("http://", 0), 0u) << s.homepageHost;
     EXPECT_TRUE(log.contains("none.ini not found"));
 }
 

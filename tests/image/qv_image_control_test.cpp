@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "tests/kit/skin_folder.h"
 #include "ui/image/qv_image_control.h"
@@ -101,9 +104,15 @@ TEST_F(QVImageControlTest, AFileThatDoesNotDecodeSwitchesImageModeOffAndIsLogged
     EXPECT_FALSE(icon->hasSourceImage());
     EXPECT_TRUE(skin.log.has("QVImageControl::_setBkImage", "Ximage load png error!  " + file("broken.png")));
     EXPECT_EQ(renderWindow(window).pixelAt(48, 48), 0u);
-    icon->setImageMode(true);
-    icon->_setBkImage(file("missing.png"));
-    EXPECT_FALSE(icon->imageMode());
+    // Neither a missing file nor a FIFO (which would block the window thread) loads.
+    for (const char* name : {"missing.png", "fifo.png"}) {
+        if (std::string(name) == "fifo.png") {
+            ASSERT_EQ(mkfifo(file(name).c_str(), 0600), 0);
+        }
+        icon->setImageMode(true);
+        icon->_setBkImage(file(name));
+        EXPECT_FALSE(icon->imageMode()) << name;
+    }
 }
 
 TEST_F(QVImageControlTest, WithImageModeOffThePathBecomesTheOrdinaryBackground) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -167,6 +168,19 @@ TEST_F(WindowIPCTest, SecondProcessReachesHandlerOnlyWithWindowCodes) {
     EXPECT_EQ(recorder.messages, expected);
 }
 
+TEST_F(WindowIPCTest, DeepRuntimeFolderGetsAShortSocketName) {
+    // With the class name the socket path would pass the kernel's 108 bytes.
+    const std::string deep = runtime_ + "/" + std::string(85 - runtime_.size(), 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    Recorder recorder;
+    utility::WindowIPC channel;
+    ASSERT_TRUE(channel.create(kName, &recorder));
+    ASSERT_EQ(postFromProcess(kName, kMarker), 0);
+    receiveUntilMarker(recorder);
+    EXPECT_EQ(recorder.messages, std::vector<Message>{kMarker});
+}
+
 TEST_F(WindowIPCTest, WithoutReceiverOpenAndPostFail) {
     utility::WindowIPC sender;
     EXPECT_FALSE(sender.postMessage(0x401, 0, 0));
@@ -216,7 +230,8 @@ TEST_F(WindowIPCTest, LiveReceiverKeepsItsNameAndRemovesItsFileAtTheEnd) {
 TEST_F(WindowIPCTest, NamesThatAreNotFileNamesAreRefused) {
     Recorder recorder;
     utility::WindowIPC channel;
-    const std::vector<std::string> names = {"", ".", "..", "../escape", "a/b", std::string(200, 'x')};
+    const std::vector<std::string> names = {"",          ".",   "..",
+                                            "../escape", "a/b", std::string(NAME_MAX + 1, 'x')};
     for (const std::string& name : names) {
         EXPECT_FALSE(channel.create(name, &recorder)) << name;
         EXPECT_FALSE(channel.open(name)) << name;

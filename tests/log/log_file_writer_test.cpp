@@ -34,6 +34,20 @@ TEST_F(LogFileWriterTest, AppendsRecordsToWhatIsThere) {
     EXPECT_EQ(readFile(path_), "old\r\none\r\ntwo\r\n");
 }
 
+TEST_F(LogFileWriterTest, LogIsReadableByTheUserAlone) {
+    folder_.write("old.log", "old\r\n");
+    std::filesystem::permissions(folder_.file("old.log"), std::filesystem::perms(0644));
+    for (const std::string name : {"downloader.log", "old.log"}) {
+        {
+            LogFileWriter writer(folder_.file(name));
+            writer.append("one\r\n");
+            ASSERT_TRUE(writer.flush(60s));
+        }
+        const auto perms = std::filesystem::status(folder_.file(name)).permissions();
+        EXPECT_EQ(static_cast<int>(perms), 0600) << name;
+    }
+}
+
 TEST_F(LogFileWriterTest, OldUtf16LogIsEmptied) {
     folder_.write("downloader.log", std::string("\xFF\xFE"
                                                 "o\0l\0d\0",

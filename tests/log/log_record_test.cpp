@@ -73,6 +73,18 @@ TEST(LogRecord, TextThatIsNotUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(recordText("caf\xC3\xA9 \xE4\xB8\xAD"), "caf\xC3\xA9 \xE4\xB8\xAD");
 }
 
+// Text from outside (a file name, an answer) cannot forge a record of its own.
+TEST(LogRecord, ControlCharactersNeverStartARecord) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"name\r\n01-01\t00:00:00.000\t0001\tforged\t(1):ok",
+         "name  01-01\t00:00:00.000\t0001\tforged\t(1):ok"},
+        {"a\nb\rc\x1B[2Jd\x7F", "a b c [2Jd "},
+        {"tab\tstays", "tab\tstays"},
+    };
+    for (const auto& [message, kept] : cases)
+        EXPECT_EQ(recordText(message), kept);
+}
+
 TEST(LogStream, FailsInsteadOfWritingPastItsArray) {
     common::LogStream stream;
     stream.write(std::string(common::LogStream::kCapacity, 'x'));

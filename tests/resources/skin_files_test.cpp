@@ -1,6 +1,7 @@
 #include "ui/resources/skin_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "standin/services/harness/temp_folder.h"
 #include "tests/resources/byte_text.h"
@@ -36,6 +37,8 @@ TEST_F(SkinFilesTest, SkinFolderOverridesFileByFileButNotWithEmptyFiles) {
     program.write("skin/common9/btn_sure_normal.png", "folder sure");
     program.write("skin/mainframe.xml", "");
     program.write("skin/only_here.xml", "folder only");
+    // A FIFO in the folder would block the open for ever: it does not count, as an empty file.
+    ASSERT_EQ(mkfifo(program.file("skin/fifo.xml").c_str(), 0600), 0);
     files.setSkinFolder(findSkinFolder(program.slashed()));
     ASSERT_EQ(files.skinFolder(), program.slashed() + "skin/");
 
@@ -43,6 +46,7 @@ TEST_F(SkinFilesTest, SkinFolderOverridesFileByFileButNotWithEmptyFiles) {
     EXPECT_EQ(textOf(*files.read("mainframe.xml")), "archive layout");
     EXPECT_EQ(textOf(*files.read("only_here.xml")), "folder only");
     EXPECT_FALSE(files.read("missing.png"));
+    EXPECT_FALSE(files.read("fifo.xml"));
 }
 
 TEST_F(SkinFilesTest, AbsoluteNamesAreReadFromDisk) {

@@ -132,9 +132,11 @@ TEST_F(StandinServicesTest, RefusesPathsOutsideTheFilesFolder) {
 
 TEST_F(StandinServicesTest, KeepsSignedBatchesAndSetsBadOnesApart) {
     const std::string good = R"([{"eventKey":"a","p":"中文 😀"},{"eventKey":"b"}])";
-    auto accepted = postBatch(good, 1700000000123, signatureFor(1700000000123, 2));
+    // Worked out apart from both sides: the last 8 of md5("0123456789abcdefghi" "1700000000123" "62").
+    auto accepted = postBatch(good, 1700000000123, "7f17674a");
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->status, 200);
+    EXPECT_EQ(signatureFor(1700000000123, 2), "7f17674a");
 
     // Signed for three events while two are sent.
     auto forged = postBatch(good, 1700000000123, signatureFor(1700000000123, 3));

@@ -137,6 +137,18 @@ TEST_F(TaskDispatcherTest, TimerRunsUntilKilledAndIsReleasedOnce) {
     EXPECT_EQ(counts.runs, runs);
 }
 
+TEST_F(TaskDispatcherTest, ShortIntervalsRunAtTheFloorInsteadOfSpinning) {
+    for (unsigned interval : {0u, 1u}) {
+        TaskCounts counts;
+        const int id = dispatcher_.setTimer(interval, new ProbeTask(counts));
+        const gint64 end = g_get_monotonic_time() + 100 * 1000;
+        loop_.runUntil([&] { return g_get_monotonic_time() >= end; });
+        dispatcher_.killTimer(id);
+        // 100 ms at one run per 10 ms at most; a spinning timer runs thousands of times.
+        EXPECT_LE(counts.runs, 100 / static_cast<int>(TaskDispatcher::kMinTimerMs) + 1) << interval;
+    }
+}
+
 TEST_F(TaskDispatcherTest, TimerWithoutTaskIsRefused) {
     EXPECT_EQ(dispatcher_.setTimer(10, nullptr), 0);
 }

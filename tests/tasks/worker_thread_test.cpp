@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "tests/tasks/task_probe.h"
 
@@ -17,6 +18,18 @@ TEST(WorkerThread, RunsTheTaskOnItsOwnThreadAndReleasesItAtStop) {
     EXPECT_EQ(counts.releases, 1);
     EXPECT_NE(counts.runThread.load(), std::this_thread::get_id());
     EXPECT_FALSE(worker.isStarted());
+}
+
+// Debug builds stop a stop from a thread other than the owner's (release builds let it through).
+TEST(WorkerThreadDeathTest, StopBelongsToTheOwningThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto fromAnotherThread = [] {
+        WorkerThread worker;
+        TaskCounts counts;
+        worker.start(new ProbeTask(counts));
+        std::thread([&] { worker.stop(WorkerThread::kInfinite); }).join();
+    };
+    EXPECT_DEBUG_DEATH(fromAnotherThread(), "owns the worker");
 }
 
 TEST(WorkerThread, SecondStartIsRefusedAndLeavesTheTaskToTheCaller) {

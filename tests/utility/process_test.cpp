@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -58,6 +59,19 @@ TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
     }
 }
 
+// Polls until `done` holds; false after 30 s, so that a fault fails the test instead of hanging it.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+constexpr int kEndWaitMs = 30000;
+
 class ProcessTest : public ::testing::Test {
   protected:
     utility_test::TempHome home_;
@@ -84,8 +98,7 @@ TEST_F(ProcessTest, ExecuteWithTimeoutZeroReturnsAtOnce) {
         0));
     EXPECT_FALSE(std::filesystem::exists(marker));
     std::ofstream(gate).put('x');
-    while (!std::filesystem::exists(marker))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(marker); })) << "the program never ran on";
 }
 
 TEST_F(ProcessTest, ExecuteTimesOutAndLeavesTheProgramRunning) {
@@ -97,7 +110,7 @@ TEST_F(ProcessTest, ExecuteTimesOutAndLeavesTheProgramRunning) {
     EXPECT_FALSE(process::execute("sleep", "1000", false, 20));
     EXPECT_TRUE(log_.contains("utility::process::execute: execute timeout!!!"));
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(handle.wait(process::kInfinite, exitCode), process::ProcessHandle::Wait::Ended);
+    EXPECT_EQ(handle.wait(kEndWaitMs, exitCode), process::ProcessHandle::Wait::Ended);
     EXPECT_EQ(exitCode, 128 + SIGKILL);
 }
 
@@ -131,8 +144,8 @@ TEST_F(ProcessTest, ALetGoProgramIsReapedWhenItEnds) {
     }
     ::kill(pid, SIGKILL);
     // Reaped by the background waiter: the pid disappears from /proc instead of staying a zombie.
-    while (std::filesystem::exists("/proc/" + std::to_string(pid)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }))
+        << "pid " << pid << " was never reaped";
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1);
 }
@@ -143,8 +156,7 @@ TEST_F(ProcessTest, ShellStartsProgramsAndRefusesMissingFiles) {
     EXPECT_TRUE(log_.contains("utility::process::shell: shell filename = [/bin/sh], param = [-c 'touch " +
                               marker + "'], runas = 1, show = 0"));
     EXPECT_TRUE(log_.contains("utility::process::shell: shellEx ret . lastError = 0"));
-    while (!std::filesystem::exists(marker))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(marker); })) << "the shell never started it";
 
     EXPECT_FALSE(process::shell(home_.path("missing/program"), "", false, true));
     EXPECT_TRUE(log_.contains("utility::process::shell: shellEx failed!!! lastError = 2"));
@@ -183,8 +195,7 @@ TEST_F(ProcessTest, KillProcessTreeEndsMatchesAndTheirDescendants) {
     auto handle =
         process::create(shell, "-c 'sleep 1000 & sleep 1000 & : > " + ready + "; wait'", false, &root);
     ASSERT_TRUE(handle);
-    while (!std::filesystem::exists(ready))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(ready); })) << "the tree never started";
     std::istringstream children(
         readText("/proc/" + std::to_string(root) + "/task/" + std::to_string(root) + "/children"));
     std::vector<pid_t> sleepers;
@@ -194,15 +205,58 @@ TEST_F(ProcessTest, KillProcessTreeEndsMatchesAndTheirDescendants) {
 
     EXPECT_EQ(process::killProcessTree(name), 3);
     int exitCode = 0;
-    EXPECT_EQ(handle.wait(process::kInfinite, exitCode), process::ProcessHandle::Wait::Ended);
+    EXPECT_EQ(handle.wait(kEndWaitMs, exitCode), process::ProcessHandle::Wait::Ended);
     EXPECT_EQ(exitCode, 128 + SIGKILL);
     for (const pid_t pid : sleepers) {
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+            << pid << " never ended";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
     EXPECT_EQ(process::killProcessTree(name), 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The pid of an ended process that another process was given meanwhile is never signalled.
+TEST_F(ProcessTest, KillProcessTreeNeverSignalsAPidGivenToAnotherProcess) {
+    constexpr char kLastPid[] = "/proc/sys/kernel/ns_last_pid";
+    if (::geteuid() != 0 || ::access(kLastPid, W_OK) != 0)
+        GTEST_SKIP() << "needs root to choose the next pid";
+    const std::string name = "mrreuse" + std::to_string(::getpid());
+    pid_t victim = -1;
+    auto handle = process::create(uniqueProgram(home_, "/bin/sleep", name), "1000", false, &victim);
+    ASSERT_TRUE(handle);
+    const process::ProcessTree tree = process::findProcessTree(name);
+    ASSERT_EQ(tree.size(), 1u);
+    ::kill(victim, SIGKILL);
+    int exitCode = 0;
+    ASSERT_EQ(handle.wait(kEndWaitMs, exitCode), process::ProcessHandle::Wait::Ended);
+
+    // Other processes on the machine may take the pid first: try a few times.
+    pid_t newcomer = -1;
+    for (int attempt = 0; attempt < 200 && newcomer != victim; ++attempt) {
+        if (newcomer > 0) {
+            ::kill(newcomer, SIGKILL);
+            ::waitpid(newcomer, nullptr, 0);
+        }
+        std::ofstream(kLastPid) << victim - 1;
+        newcomer = ::fork();
+        if (newcomer == 0) {
+            for (;;)
+                ::pause();
+        }
+        ASSERT_GT(newcomer, 0);
+    }
+    if (newcomer != victim) {
+        ::kill(newcomer, SIGKILL);
+        ::waitpid(newcomer, nullptr, 0);
+        GTEST_SKIP() << "the pid went to another process";
+    }
+    EXPECT_EQ(process::killProcessTree(tree), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(newcomer, &status, WNOHANG), 0) << "the newcomer was killed";
+    ::kill(newcomer, SIGKILL);
+    ::waitpid(newcomer, nullptr, 0);
 }
 
 }  // namespace

@@ -76,8 +76,18 @@ TEST_F(RegKeyTest, FailuresReturnTheirCodesAndNeverLogValues) {
     ASSERT_EQ(key.RegCreate(RegRoot::CurrentUser, "Software\\k"), kRegSuccess);
     EXPECT_EQ(key.RegRead("missing", text), kRegNotFound);
     EXPECT_TRUE(log_.contains("utility::RegKey::RegRead: read reg lastError = 2"));
-    EXPECT_EQ(key.RegWrite("multi", "secret\nvalue"), kRegInvalidParameter);
+    // What the store cannot hold is refused, and the store stays readable.
+    const std::pair<std::string, std::string> unstorable[] = {
+        {"multi", "secret\nvalue"},
+        {"latin1", "secret caf\xE9"},
+        {"nul", std::string("secret\0value", 12)},
+        {"caf\xE9", "secret"},
+    };
+    for (const auto& [name, value] : unstorable)
+        EXPECT_EQ(key.RegWrite(name, value), kRegInvalidParameter) << name;
     EXPECT_TRUE(log_.contains("utility::RegKey::RegWrite: write reg 1 lastError = 22"));
+    EXPECT_EQ(key.RegCreate(RegRoot::CurrentUser, "Software\\caf\xE9"), kRegInvalidParameter);
+    ASSERT_EQ(key.RegCreate(RegRoot::CurrentUser, "Software\\k"), kRegSuccess);
 
     EXPECT_EQ(key.RegWrite("long", std::string(RegKey::kReadBufferSize - 1, 'x')), kRegSuccess);
     EXPECT_EQ(key.RegRead("long", text), kRegSuccess);
@@ -95,15 +105,23 @@ TEST_F(RegKeyTest, FailuresReturnTheirCodesAndNeverLogValues) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
-TEST_F(RegKeyTest, CorruptStoreReadsAsEmptyAndIsRewrittenWhole) {
+TEST_F(RegKeyTest, CorruptStoreReadsAsEmptyAndIsMovedAsideBeforeTheNextWrite) {
     ::mkdir(home_.path("config").c_str(), 0700);
     ::mkdir(home_.path("config/orvelle-registry").c_str(), 0700);
-    writeText(store(), std::string("[Software\\mr]\nkey=v\n\0\xFF garbage", 30));
+    const std::string corrupt("[Software\\mr]\nkey=v\n\0\xFF garbage", 30);
+    writeText(store(), corrupt);
     RegKey key;
     EXPECT_EQ(key.RegRegOpen(RegRoot::CurrentUser, "Software\\mr", kKeyRead), kRegNotFound);
     ASSERT_EQ(key.RegCreate(RegRoot::CurrentUser, "Software\\mr"), kRegSuccess);
     EXPECT_EQ(key.RegWrite("k", "v"), kRegSuccess);
     EXPECT_EQ(readText(store()), "[Software\\mr]\nk=v\n");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path("config/orvelle-registry")))
+        if (entry.path().filename().string().starts_with("HKEY_CURRENT_USER.ini.corrupt-"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readText(kept[0]), corrupt);
+    EXPECT_TRUE(log_.contains("is corrupt, moved aside to " + kept[0]));
 }
 
 TEST_F(RegKeyTest, WritersInSeveralProcessesLoseNothing) {

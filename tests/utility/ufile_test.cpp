@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "standin/services/harness/log_capture.h"
 #include "tests/utility/test_support.h"
@@ -169,6 +170,58 @@ TEST_F(UfileTest, RuntimeDirAcceptsOnlyAPrivateFolder) {
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Whatever another user leaves at the shared name, the copy still gets a private folder of its own.
+TEST_F(UfileTest, SquattedSharedRuntimeFolderFallsBackToTheCacheFolder) {
+    const std::string name = "mirelo-" + std::to_string(::getuid());
+    const std::string cache = home_.path("cache/deeper");
+    const std::string mine = cache + "/" + name;
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> squat;
+    } cases[] = {
+        {"plain file", [](const std::string& path) { writeText(path, ""); }},
+        {"symlink",
+         [this](const std::string& path) {
+             ::mkdir(home_.path("target").c_str(), 0700);
+             ::symlink(home_.path("target").c_str(), path.c_str());
+         }},
+        {"wrong mode",
+         [](const std::string& path) { ::mkdir(path.c_str(), 0777), ::chmod(path.c_str(), 0777); }},
+        {"another owner",
+         [](const std::string& path) {
+             ::mkdir(path.c_str(), 0700);
+             if (::chown(path.c_str(), 65534, 65534) != 0)
+                 ::chmod(path.c_str(), 0755);  // not root: a wrong mode stands in
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string shared = home_.path(std::string("tmp-") + c.what);
+        ::mkdir(shared.c_str(), 0777);
+        c.squat(shared + "/" + name);
+        EXPECT_EQ(ufile::privateRuntimeFolder("", shared, cache), mine) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    ::chmod(mine.c_str(), 0755);
+    EXPECT_EQ(ufile::privateRuntimeFolder("", home_.path("tmp-plain file"), cache), "");
+    EXPECT_EQ(ufile::privateRuntimeFolder("", home_.path("tmp-plain file"), "relative"), "");
+}
+
+TEST_F(UfileTest, PrivateDirIsCreatedOrNarrowedForTheUserAlone) {
+    const std::string fresh = home_.path("data/downloader/");
+    const std::string old = home_.path("old");
+    ::mkdir(old.c_str(), 0755);
+    writeText(home_.path("file"), "");
+    for (const std::string& folder : {fresh, old}) {
+        ASSERT_TRUE(ufile::makePrivateDir(folder)) << folder;
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_FALSE(ufile::makePrivateDir(home_.path("file")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ui/kit/bitmap.h"
 #include "ui/kit/control_factory.h"
 #include "ui/kit/painter.h"
+#include "utility/file_read.h"
 
 namespace {
 
@@ -16,6 +17,37 @@ struct PixbufDeleter {
     void operator()(GdkPixbuf* p) const { g_object_unref(p); }
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
+
+// Downloaded images are read through the capped reader (a FIFO in their place must not block the window
+// thread), then decoded from memory.
+constexpr size_t kMaxImageFileBytes = 64 * 1024 * 1024;
+
+PixbufPtr loadImageFile(const std::string& path) {
+    const utility::FileRead read = utility::readFileCapped(path, kMaxImageFileBytes);
+    if (!read.ok() || read.bytes.empty())
+        return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    // The header says the size before anything is decoded: an oversized image is decoded at 1×1 and
+    // refused.
+    bool tooLarge = false;
+    g_signal_connect(
+        loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* self, int width, int height, gpointer flag) {
+            if (width > ui::kit::Bitmap::kMaxImageSide || height > ui::kit::Bitmap::kMaxImageSide) {
+                *static_cast<bool*>(flag) = true;
+                gdk_pixbuf_loader_set_size(self, 1, 1);
+            }
+        }),
+        &tooLarge);
+    const bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(read.bytes.data()),
+                                                 read.bytes.size(), nullptr) &&
+                         gdk_pixbuf_loader_close(loader, nullptr);
+    if (!decoded)
+        gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = decoded && !tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    PixbufPtr result(pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr);
+    g_object_unref(loader);
+    return result;
+}
 
 ui::kit::Bitmap toBitmap(GdkPixbuf* pixbuf) {
     return ui::kit::Bitmap::fromRgbRows(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
@@ -58,13 +90,7 @@ void QVImageControl::_setBkImage(const std::string& path) {
         setBkImage(path);
         return;
     }
-    // The header says the size before anything is decoded.
-    int width = 0, height = 0;
-    bool fits = gdk_pixbuf_get_file_info(path.c_str(), &width, &height) &&
-                width <= ui::kit::Bitmap::kMaxImageSide && height <= ui::kit::Bitmap::kMaxImageSide;
-    GError* error = nullptr;
-    PixbufPtr source(fits ? gdk_pixbuf_new_from_file(path.c_str(), &error) : nullptr);
-    g_clear_error(&error);
+    PixbufPtr source = loadImageFile(path);
     if (!source) {
         LOGP("Ximage load png error!  %s", path.c_str());
         imageMode_ = false;

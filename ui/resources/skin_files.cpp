@@ -1,13 +1,16 @@
 #include "ui/resources/skin_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
+#include "utility/file_read.h"
+
 namespace ui::resources {
 namespace {
+
+// Larger than any skin image or table; a file past it is not one.
+constexpr size_t kMaxSkinFileBytes = 64 * 1024 * 1024;
 
 std::string withSlashes(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -17,28 +20,10 @@ std::string withSlashes(std::string name) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const utility::FileRead read = utility::readFileCapped(path, kMaxSkinFileBytes);
+    if (!read.ok() || read.bytes.empty())
         return std::nullopt;
-    }
-    std::optional<std::vector<std::uint8_t>> result;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        std::vector<std::uint8_t> bytes(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-        if (done == bytes.size()) {
-            result = std::move(bytes);
-        }
-    }
-    close(fd);
-    return result;
+    return std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end());
 }
 
 std::optional<std::vector<std::uint8_t>> SkinFiles::read(const std::string& name) const {

@@ -32,7 +32,8 @@ class SkinFiles {
 // The skin folder for a program folder ("…/" + "skin/") when a directory of that name exists, else "".
 std::string findSkinFolder(const std::string& programFolder);
 
-// The whole regular file when it is not empty and can be read to its end.
+// The whole regular file when it is not empty, not larger than 64 MiB and can be read to its end; a FIFO
+// or device in its place is refused without blocking.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 
 }  // namespace ui::resources

@@ -9,16 +9,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "base/log/log.h"
+#include "utility/md5.h"
 #include "utility/ufile.h"
+#include "utility/unique_fd.h"
 
 namespace utility {
 
 struct WindowIPCReceiver {
-    int fd = -1;
+    UniqueFd fd;
     GSource* source = nullptr;
     IWindowIPCHandle* handler = nullptr;
     std::string path;
@@ -40,17 +44,25 @@ struct WireMessage {
 };
 static_assert(sizeof(WireMessage) == 24);
 
+constexpr size_t kShortNameDigits = 12;
+constexpr std::string_view kSocketSuffix = ".sock";
+
 // The socket address of a channel; false when the name cannot be a file name in the runtime folder.
 bool channelAddress(const std::string& className, sockaddr_un& address, std::string& path) {
-    if (className.empty() || className == "." || className == ".." ||
-        className.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    if (className.empty() || className.size() > NAME_MAX - kSocketSuffix.size() || className == "." ||
+        className == ".." || className.find_first_of(std::string("/\0", 2)) != std::string::npos)
         return false;
     const std::string folder = ufile::runtimeDir();
     if (folder.empty())
         return false;
-    path = folder + "/" + className + ".sock";
+    path = folder + "/" + className + std::string(kSocketSuffix);
+    // Socket addresses hold 108 bytes: a deep folder gets a short name derived from the class name.
     if (path.size() >= sizeof address.sun_path)
+        path = folder + "/" + md5Hex(className).substr(0, kShortNameDigits) + std::string(kSocketSuffix);
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
         return false;
+    }
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -67,12 +79,8 @@ bool connectTo(int fd, const sockaddr_un& address) {
 
 // Whether a process is reading the socket at `address` right now (a dead owner refuses connections).
 bool hasLiveReceiver(const sockaddr_un& address) {
-    const int probe = newDatagramSocket();
-    if (probe < 0)
-        return false;
-    const bool live = connectTo(probe, address);
-    ::close(probe);
-    return live;
+    const UniqueFd probe(newDatagramSocket());
+    return probe && connectTo(probe.get(), address);
 }
 
 // Binds `fd` at `address`, replacing a socket file whose owner has died.
@@ -101,7 +109,7 @@ void closePassedDescriptors(msghdr& message) {
         for (size_t i = 0; i < count; ++i) {
             int passed;
             std::memcpy(&passed, CMSG_DATA(header) + i * sizeof(int), sizeof passed);
-            ::close(passed);
+            const UniqueFd closedOnReturn(passed);
         }
     }
 }
@@ -136,7 +144,7 @@ void WindowIPCReceiver::receiveOne() {
     message.msg_iovlen = 2;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    const ssize_t size = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    const ssize_t size = ::recvmsg(fd.get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (size < 0)
         return;
     closePassedDescriptors(message);
@@ -182,8 +190,6 @@ WindowIPCReceiver::~WindowIPCReceiver() {
     struct stat st {};
     if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && st.st_dev == fileDevice && st.st_ino == fileInode)
         ::unlink(path.c_str());
-    if (fd >= 0)
-        ::close(fd);
 }
 
 WindowIPC::WindowIPC() = default;
@@ -194,9 +200,7 @@ WindowIPC::~WindowIPC() {
 
 void WindowIPC::close() {
     receiver_.reset();
-    if (sender_ >= 0)
-        ::close(sender_);
-    sender_ = -1;
+    sender_.reset();
 }
 
 bool WindowIPC::create(const std::string& className, IWindowIPCHandle* handler) {
@@ -208,11 +212,12 @@ bool WindowIPC::create(const std::string& className, IWindowIPCHandle* handler) 
         return false;
     }
     auto receiver = std::make_unique<WindowIPCReceiver>();
-    receiver->fd = newDatagramSocket();
+    receiver->fd.reset(newDatagramSocket());
     const int passCredentials = 1;
-    if (receiver->fd < 0 ||
-        ::setsockopt(receiver->fd, SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0 ||
-        !bindReplacingStale(receiver->fd, address)) {
+    if (!receiver->fd ||
+        ::setsockopt(receiver->fd.get(), SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) !=
+            0 ||
+        !bindReplacingStale(receiver->fd.get(), address)) {
         LOGP("create channel [%s] failed! error = %d.", path.c_str(), errno);
         return false;
     }
@@ -223,7 +228,7 @@ bool WindowIPC::create(const std::string& className, IWindowIPCHandle* handler) 
         receiver->fileInode = st.st_ino;
     }
     receiver->handler = handler;
-    receiver->source = g_unix_fd_source_new(receiver->fd, G_IO_IN);
+    receiver->source = g_unix_fd_source_new(receiver->fd.get(), G_IO_IN);
     g_source_set_callback(receiver->source, G_SOURCE_FUNC(onReadable), receiver.get(), nullptr);
     GMainContext* context = g_main_context_ref_thread_default();
     g_source_attach(receiver->source, context);
@@ -238,16 +243,15 @@ bool WindowIPC::open(const std::string& className) {
     std::string path;
     if (!channelAddress(className, address, path))
         return false;
-    const int fd = newDatagramSocket();
-    if (fd >= 0 && connectTo(fd, address)) {
+    UniqueFd fd(newDatagramSocket());
+    if (fd && connectTo(fd.get(), address)) {
         const timeval wait{kPostWaitMs / 1000, (kPostWaitMs % 1000) * 1000};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        sender_ = fd;
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        sender_ = std::move(fd);
         return true;
     }
     const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
+    fd.reset();
     // No socket file, or one whose owner has died: simply no receiver.
     if (error != 0 && error != ENOENT && error != ECONNREFUSED)
         LOGP("className:%s, windowName:%s, error:%d", className.c_str(), "", error);
@@ -256,13 +260,13 @@ bool WindowIPC::open(const std::string& className) {
 
 bool WindowIPC::postMessage(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) {
     const WireMessage wire{code, wParam, lParam};
-    if (sender_ >= 0)
-        return ::send(sender_, &wire, sizeof wire, MSG_NOSIGNAL) == sizeof wire;
+    if (sender_)
+        return ::send(sender_.get(), &wire, sizeof wire, MSG_NOSIGNAL) == sizeof wire;
     if (receiver_ && !receiver_->path.empty()) {
         sockaddr_un self{};
         self.sun_family = AF_UNIX;
         std::memcpy(self.sun_path, receiver_->path.c_str(), receiver_->path.size() + 1);
-        return ::sendto(receiver_->fd, &wire, sizeof wire, MSG_NOSIGNAL | MSG_DONTWAIT,
+        return ::sendto(receiver_->fd.get(), &wire, sizeof wire, MSG_NOSIGNAL | MSG_DONTWAIT,
                         reinterpret_cast<const sockaddr*>(&self), sizeof self) == sizeof wire;
     }
     return false;

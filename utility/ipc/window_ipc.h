@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "utility/unique_fd.h"
+
 namespace utility {
 
 inline constexpr std::uint32_t kMsgUserBase = 0x400;
@@ -54,7 +56,7 @@ class WindowIPC {
     void close();
 
     std::unique_ptr<WindowIPCReceiver> receiver_;
-    int sender_ = -1;
+    UniqueFd sender_;
 };
 
 }  // namespace utility
