@@ -2,6 +2,7 @@
 // The one model object of a run. Each subsystem keeps its fields in its own group below and its
 // methods in its own folder.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ class QVDownloaderModel {
     int instanceMutex = -1;
     // The machine identifier, read or created by init.
     std::string pcid;
+
+    // --- Controller (app) ---
+
+    // 0 initial, 1 download started, 2 installer started, 3 installer reported success, 5 installer
+    // reported error, 6 finished after success.
+    std::atomic<int> runState{0};
+    // Set when the user quits during the download: the clean-up at exit uploads the logs.
+    bool uploadLogsOnExit = false;
 
     // --- Skin and language (ui/resources) ---
 
