@@ -28,11 +28,12 @@ TEST(LiteralBoxText, ShowsOutsideTextAsWrittenWithoutMarkup) {
         {"<b>bold</b><c #FF0000>red</c>", "<b>bold</b><c #FF0000>red</c>"},
         {"a<n>b<p>c", "a<n>b<p>c"},
         {"x & y > z", "x & y > z"},
+        {"@close_tip", "@close_tip"},
         {"line\r\nbreak\ttab", "line  break tab"},
         {std::string("nul\0bell\x07"
                      "del\x7f",
                      13),
-         "nul\uFFFDbelldel"},
+         "nulbelldel"},
         {"\u202Eevil\u2066", "evil"},
         {"bad \xC3 byte", "bad \uFFFD byte"},
     };
@@ -43,6 +44,7 @@ TEST(LiteralBoxText, ShowsOutsideTextAsWrittenWithoutMarkup) {
         EXPECT_EQ(pango.find("<b>"), std::string::npos) << c.input;
         EXPECT_EQ(pango.find("<span"), std::string::npos) << c.input;
         EXPECT_EQ(pango.find('\n'), std::string::npos) << c.input;
+        EXPECT_NE(literal.front(), '@') << c.input;
     }
 }
 

@@ -10,8 +10,8 @@ struct BoxRequest {
     int iconKind = 0;
     const std::string& title;
     const std::string& text;
-    std::vector<ButtonSpec> buttons;
-    std::function<void()> closeAction;
+    std::vector<ButtonSpec> buttons = {};
+    std::function<void()> closeAction = {};
     int lineCount = 1;
 };
 

@@ -18,7 +18,12 @@ bool dropped(gunichar c) {
 }  // namespace
 
 std::string literalBoxText(std::string_view text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string withoutNul;
+    withoutNul.reserve(text.size());
+    for (char c : text)
+        if (c != '\0')
+            withoutNul += c;
+    gchar* valid = g_utf8_make_valid(withoutNul.data(), static_cast<gssize>(withoutNul.size()));
     std::string out;
     size_t count = 0;
     for (const gchar* p = valid; *p; p = g_utf8_next_char(p)) {
@@ -30,13 +35,16 @@ std::string literalBoxText(std::string_view text) {
             break;
         }
         ++count;
+        // A leading "@" would make the kit look the rest up as a text key.
+        if (out.empty() && c == '@')
+            out += kWordJoiner;
         if (c == '\t' || c == '\n' || c == '\r') {
             out += ' ';
         } else if (c == '<') {
             out += '<';
             out += kWordJoiner;
         } else {
-            out.append(p, g_utf8_next_char(p));
+            out.append(p, static_cast<size_t>(g_utf8_next_char(p) - p));
         }
     }
     g_free(valid);
