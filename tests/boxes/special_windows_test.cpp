@@ -19,7 +19,8 @@
 namespace boxes_test {
 namespace {
 
-constexpr const char* kSalt = "boxes-salt-4711";
+// The collection service takes a salt of 19 characters.
+constexpr const char* kSalt = "Bx7kSalt4711QmZp0Lw";
 constexpr long long kMultiplier = 7919;
 
 class SpecialWindowsTest : public BoxWindowTest {};
@@ -77,7 +78,7 @@ TEST_F(SpecialWindowsTest, QuittingFromTheExitBoxReportsWhyAndWhen) {
         EXPECT_EQ(model.uploadLogsOnExit, c.uploadLogs) << c.reason;
         ASSERT_TRUE(pumpUntil([&] {
             return !cancelsReceived(service).empty() && cancelsReceived(service).back().first == c.reason;
-        }));
+        })) << c.reason;
         EXPECT_EQ(cancelsReceived(service).back(),
                   std::make_pair(std::string(c.reason), std::string(c.timing)));
     }
