@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/boxes/box_text.h"
+#include "ui/boxes/run_actions.h"
 #include "ui/boxes/to32_player_frame.h"
 #include "ui/boxes/user_cancel.h"
 #include "ui/kit/markup.h"
@@ -99,6 +100,12 @@ TEST(Spinner, FramesCycleAndTheWindowClosesAtTwoOrEightSeconds) {
         ++ticksWithout;
     EXPECT_EQ(ticksWithVersion, 34);  // 2040 ms
     EXPECT_EQ(ticksWithout, 134);     // 8040 ms
+}
+
+TEST(OpenWebPage, RefusesWhatIsNoWebAddress) {
+    for (const char* url : {"", "file:///etc/passwd", "/tmp/page.html", "javascript:alert(1)", "ftp://host/x",
+                            "http://", "https://host/a\nb", "https://host/\x7f"})
+        EXPECT_FALSE(msg::openWebPage(url)) << url;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/boxes/box_window_fixture.h"
 #include "ui/boxes/box_builders.h"
 #include "ui/boxes/box_catalogue.h"
 #include "ui/boxes/box_text.h"
+#include "ui/kit/button.h"
 #include "ui/kit/label.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/skin_state.h"
@@ -95,7 +97,7 @@ TEST_F(MessageBoxTest, EveryWayOutOfThePathErrorBoxLiftsTheDimming) {
 TEST_F(MessageBoxTest, ButtonActionRunsWhileTheBoxIsHiddenThenTheBoxGoes) {
     std::string order;
     MessageBoxWindow* box = nullptr;
-    box = msg::showLicenceReminderBox(&owner, overlay(), "https://127.0.0.1/licence", [&] {
+    box = msg::showLicenceReminderBox(&owner, overlay(), "file:///etc/passwd", [&] {
         order += overlayShown() ? "dimmed " : "clear ";
         order += mapped(*box) ? "shown " : "hidden ";
         order += msg::isBoxOpen(box->key()) ? "open" : "gone";
@@ -106,11 +108,37 @@ TEST_F(MessageBoxTest, ButtonActionRunsWhileTheBoxIsHiddenThenTheBoxGoes) {
     pump();
     box->layoutIfNeeded();
     // "同意并继续" is the second button of the row.
+    // The licence link over the text answers, but only a web address is opened.
+    standin::LogCapture log;
+    click(*box, "protocolBtn");
+    ASSERT_TRUE(pumpUntil([&] { return log.contains("not a web address"); }));
+    EXPECT_TRUE(msg::isBoxOpen(key));
     auto* bar = box->find<ui::kit::Container>("bottombar");
     ASSERT_EQ(bar->count(), 4u);
     click(*box, bar->itemAt(2));
     ASSERT_TRUE(pumpUntil([&] { return !msg::isBoxOpen(key); }));
     EXPECT_EQ(order, "clear hidden open");
+}
+
+TEST_F(MessageBoxTest, TheLinkKeepsTheBoxAndTheOptionStateArrivesOnLeaving) {
+    int linkClicks = 0;
+    std::vector<std::string> events;
+    MessageBoxWindow* box = msg::showLowSpaceBox(&owner, overlay(), [&] { ++linkClicks; });
+    ASSERT_NE(box, nullptr);
+    box->showNoMorePrompt([&](bool checked) { events.push_back(checked ? "checked" : "unchecked"); });
+    const std::string key = box->key();
+    click(*box, "linkBtn");
+    ASSERT_TRUE(pumpUntil([&] { return linkClicks == 1; }));
+    pump();
+    EXPECT_TRUE(msg::isBoxOpen(key));
+    EXPECT_TRUE(overlayShown());
+    click(*box, "noMorePromptOpt");
+    ASSERT_TRUE(pumpUntil([&] { return box->find<ui::kit::Option>("noMorePromptOpt")->isSelected(); }));
+    click(*box, "bottombar");
+    ASSERT_TRUE(pumpUntil([&] { return !msg::isBoxOpen(key); }));
+    EXPECT_EQ(events, std::vector<std::string>{"checked"});
+    EXPECT_EQ(linkClicks, 1);
+    EXPECT_FALSE(overlayShown());
 }
 
 TEST_F(MessageBoxTest, HostileTextIsShownLiterallyAndTheBoxStillCloses) {

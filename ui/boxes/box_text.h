@@ -13,8 +13,8 @@ inline constexpr size_t kMaxLiteralChars = 300;
 inline constexpr int kMaxExtraLines = 12;
 
 // `text` (names, versions, paths from the services or the system) as markup that shows it as written:
-// no tag of it is read as markup nor a leading "@" as a text key, control and direction-override characters are dropped (line breaks
-// and tabs become blanks), invalid UTF-8 becomes U+FFFD, and the length is bounded.
+// no tag of it is read as markup nor a leading "@" as a text key, control and direction-override characters
+// are dropped (line breaks and tabs become blanks), invalid UTF-8 becomes U+FFFD, and the length is bounded.
 std::string literalBoxText(std::string_view text);
 
 // The lines a text of `textWidth` pixels needs beyond the first at `lineWidth` pixels a line: one per

@@ -17,9 +17,6 @@ inline constexpr char kProtocolLayout[] = "xml_messagebox_protocol.xml";
 
 class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
   public:
-    explicit MessageBoxWindow(std::string key);
-    ~MessageBoxWindow() override;
-
     void setIcon(const std::string& imagePath) override;
     void setTitle(const std::string& title) override;
     void setText(const std::string& text) override;
@@ -43,6 +40,8 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
                                     const std::string& key);
 
   private:
+    explicit MessageBoxWindow(std::string key);
+    ~MessageBoxWindow() override;
     bool onNotify(const ui::kit::Notification& n);
     void runLeaveHook();
     void runNoMorePrompt();
