@@ -1,5 +1,5 @@
 #pragma once
-// The buttons a message box adds to its button row: the look of their specification and its action.
+// The buttons a message box adds to its button row: the look its ButtonSpec asks for, and its action.
 
 #include <functional>
 
