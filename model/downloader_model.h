@@ -58,6 +58,14 @@ class QVDownloaderModel {
     utility::CHttpDownloader configDownloader;
     utility::CHttpDownloader imageDownloader;
 
+    // --- Controller (app) ---
+
+    // 0 initial, 1 download started, 2 installer started, 3 installer reported success, 5 installer
+    // reported error, 6 finished after success.
+    std::atomic<int> runState{0};
+    // Set when the user quits during the download: the clean-up at exit uploads the logs.
+    bool uploadLogsOnExit = false;
+
     // --- Skin and language (ui/resources) ---
 
     // Parses a language bundle (UTF-8 XML) into the bundle table; false when it is not a bundle.

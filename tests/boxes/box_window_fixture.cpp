@@ -1,0 +1,115 @@
+#include "tests/boxes/box_window_fixture.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/runtime/dispatcher_executor.h"
+#include "tests/kit/private_display.h"
+#include "ui/boxes/run_actions.h"
+#include "ui/kit/image_store.h"
+#include "ui/kit/native_window.h"
+#include "ui/kit/skin_context.h"
+#include "ui/resources/display_scale.h"
+#include "ui/resources/skin_startup.h"
+
+namespace boxes_test {
+namespace {
+
+const char* kMainWindow = R"(<Window size="640,480">
+  <VerticalLayout bkcolor="#FF101010">
+    <Control name="boxLayout" float="true" pos="0,0,640,480" bkcolor="#80000000" visible="false"/>
+  </VerticalLayout>
+</Window>)";
+
+}  // namespace
+
+void BoxWindowTest::SetUpTestSuite() {
+    static bool started = false;
+    if (started || kit_test::privateDisplay().empty())
+        return;
+    started = true;
+    startWindowThreadServices();
+    ui::resources::initSkinResources();
+    ui::resources::registerSkinFonts();
+}
+
+void BoxWindowTest::SetUp() {
+    if (kit_test::privateDisplay().empty())
+        GTEST_SKIP() << "Xvfb not available";
+    setScale(1.0f);
+    msg::setQuitHook([this](int code) { quitCodes.push_back(code); });
+    ASSERT_FALSE(owner.loadLayoutText(kMainWindow, "main.xml"));
+    ASSERT_TRUE(owner.create());
+    owner.centre();
+    owner.show();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(owner); }));
+}
+
+void BoxWindowTest::TearDown() {
+    msg::setQuitHook({});
+    setScale(1.0f);
+}
+
+bool BoxWindowTest::overlayShown() const {
+    return owner.findControl("boxLayout")->isVisible();
+}
+
+void BoxWindowTest::pump() {
+    for (int i = 0; i < 30; ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool BoxWindowTest::pumpUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+bool BoxWindowTest::mapped(ui::kit::Window& window) {
+    GtkWidget* top = window.native() ? window.native()->toplevel() : nullptr;
+    return top && gtk_widget_get_mapped(top);
+}
+
+int BoxWindowTest::mappedToplevels() {
+    GList* windows = gtk_window_list_toplevels();
+    int count = 0;
+    for (GList* item = windows; item; item = item->next)
+        count += gtk_widget_get_mapped(GTK_WIDGET(item->data)) ? 1 : 0;
+    g_list_free(windows);
+    return count;
+}
+
+void BoxWindowTest::click(ui::kit::Window& window, const std::string& control) {
+    window.layoutIfNeeded();
+    click(window, window.findControl(control));
+}
+
+void BoxWindowTest::click(ui::kit::Window& window, const ui::kit::Control* control) {
+    ASSERT_NE(control, nullptr);
+    pumpUntil([&] { return mapped(window); });
+    pump();
+    window.layoutIfNeeded();
+    gint x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window.native()->toplevel()), &x, &y);
+    const ui::kit::Rect& r = control->rect();
+    const std::string command = "xdotool mousemove " + std::to_string(x + (r.left + r.right) / 2) + " " +
+                                std::to_string(y + (r.top + r.bottom) / 2) + " sleep 0.05 click 1";
+    ASSERT_EQ(kit_test::runWithDisplay(command), 0);
+}
+
+void BoxWindowTest::setScale(float factor) {
+    const ui::resources::DisplayScale scale = ui::resources::displayScaleForFactor(factor);
+    ui::kit::setDpiScale(scale.factor, scale.fontOffset);
+    ui::kit::clearSkinImages();
+    ui::resources::registerSkinFonts();
+}
+
+}  // namespace boxes_test

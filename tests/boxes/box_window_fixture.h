@@ -1,0 +1,38 @@
+#pragma once
+// Boxes on a private X server with the program's own skin: a stand-in main window with its dimming
+// layer "boxLayout", the quit hook recorded, real clicks through xdotool, and the DPI state per test.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/kit/window.h"
+
+namespace boxes_test {
+
+class BoxWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Serves the window thread for a while, or until `done` (bounded at 20 s).
+    static void pump();
+    static bool pumpUntil(const std::function<bool()>& done, int seconds = 20);
+    // A real click on the centre of `control` of `window`.
+    static void click(ui::kit::Window& window, const std::string& control);
+    static void click(ui::kit::Window& window, const ui::kit::Control* control);
+    static bool mapped(ui::kit::Window& window);
+    // Mapped top-level windows on the display.
+    static int mappedToplevels();
+    // Sets the display scale, its fonts and forgets decoded images.
+    static void setScale(float factor);
+
+    ui::kit::Window owner;
+    bool overlayShown() const;
+    std::vector<int> quitCodes;
+};
+
+}  // namespace boxes_test

@@ -1,0 +1,147 @@
+// The exit confirmation, the download error box and the 32-bit switch window, driven by real clicks.
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "model/downloader_model.h"
+#include "report/reporter.h"
+#include "standin/services/harness/settings_file.h"
+#include "standin/services/harness/standin_process.h"
+#include "standin/services/harness/temp_folder.h"
+#include "tests/boxes/box_window_fixture.h"
+#include "ui/boxes/downloader_box.h"
+#include "ui/boxes/downloader_error_box.h"
+#include "ui/boxes/to32_player_frame.h"
+
+namespace boxes_test {
+namespace {
+
+// The collection service takes a salt of 19 characters.
+constexpr const char* kSalt = "Bx7kSalt4711QmZp0Lw";
+constexpr long long kMultiplier = 7919;
+
+class SpecialWindowsTest : public BoxWindowTest {};
+
+// The "user_cancel" events the collection service has received so far: reason and timing.
+std::vector<std::pair<std::string, std::string>> cancelsReceived(const standin::StandinProcess& service) {
+    std::vector<std::pair<std::string, std::string>> cancels;
+    for (const std::string& line : service.readLines("collection.jsonl")) {
+        rapidjson::Document batch;
+        batch.Parse(line.c_str());
+        if (!batch.IsArray())
+            continue;
+        for (const auto& event : batch.GetArray()) {
+            if (std::string(event["eventKey"].GetString()) != "user_cancel")
+                continue;
+            const auto& properties = event["properties"];
+            cancels.emplace_back(properties["cancel_reason"].GetString(), properties["timing"].GetString());
+        }
+    }
+    return cancels;
+}
+
+TEST_F(SpecialWindowsTest, QuittingFromTheExitBoxReportsWhyAndWhen) {
+    standin::TempFolder temp;
+    standin::writeSettingsFile(temp.path() / "service.ini", "http://127.0.0.1:1", kSalt, kMultiplier);
+    standin::StandinProcess service(temp.path() / "data", (temp.path() / "service.ini").string());
+    ASSERT_TRUE(service.running()) << service.error();
+    MRReporter reporter;
+    reporter.start("openid-boxes", "PCID-boxes", {service.baseUrl(), kSalt, kMultiplier});
+
+    struct Case {
+        int runState;
+        const char* reason;
+        const char* timing;
+        bool uploadLogs;
+        int width, height;
+    } cases[] = {
+        {1, "downloading", "DL_ING", true, 400, 204},
+        {0, "normal", "UN_DL", false, 436, 220},
+        {3, "installed", "DL_DONE", false, 436, 220},
+    };
+    for (const Case& c : cases) {
+        QVDownloaderModel model;
+        owner.show();
+        DownloaderBox* box = DownloaderBox::open(&owner, c.runState, {&reporter, &model, {}});
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->size().width, c.width);
+        EXPECT_EQ(box->size().height, c.height);
+        EXPECT_EQ(box->findControl("quitDownloadLayout")->isVisible(), c.runState == 1);
+        quitCodes.clear();
+        click(*box, "btnLeft");
+        ASSERT_TRUE(pumpUntil([&] { return !quitCodes.empty() && DownloaderBox::current() == nullptr; }));
+        EXPECT_EQ(quitCodes, std::vector<int>{0});
+        EXPECT_FALSE(mapped(owner));
+        EXPECT_EQ(model.uploadLogsOnExit, c.uploadLogs) << c.reason;
+        ASSERT_TRUE(pumpUntil([&] {
+            return !cancelsReceived(service).empty() && cancelsReceived(service).back().first == c.reason;
+        })) << c.reason;
+        EXPECT_EQ(cancelsReceived(service).back(),
+                  std::make_pair(std::string(c.reason), std::string(c.timing)));
+    }
+    reporter.stop();
+}
+
+TEST_F(SpecialWindowsTest, StayingKeepsTheRunAndASecondExitBoxReplacesTheFirst) {
+    QVDownloaderModel model;
+    DownloaderBox* first = DownloaderBox::open(&owner, 1, {nullptr, &model, {}});
+    DownloaderBox* second = DownloaderBox::open(&owner, 0, {nullptr, &model, {}});
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(DownloaderBox::current(), second);
+    click(*second, "btnRight");
+    ASSERT_TRUE(pumpUntil([&] { return DownloaderBox::current() == nullptr; }));
+    pump();
+    EXPECT_TRUE(quitCodes.empty());
+    EXPECT_TRUE(mapped(owner));
+    EXPECT_FALSE(model.uploadLogsOnExit);
+}
+
+TEST_F(SpecialWindowsTest, DownloadErrorBoxAnswersRetryOrQuits) {
+    struct Case {
+        const char* button;
+        bool retry;
+        bool quits;
+    } cases[] = {{"tryBtn", true, false}, {"btnCancel", false, true}};
+    for (const Case& c : cases) {
+        quitCodes.clear();
+        std::vector<bool> results;
+        DownloaderErrorBox* box =
+            DownloaderErrorBox::open(&owner, {}, [&](bool retry) { results.push_back(retry); });
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(DownloaderErrorBox::open(&owner, {}, {}), box);
+        click(*box, c.button);
+        ASSERT_TRUE(pumpUntil([&] { return !results.empty(); })) << c.button;
+        EXPECT_EQ(results, std::vector<bool>{c.retry});
+        EXPECT_EQ(quitCodes.size(), c.quits ? 1u : 0u);
+        EXPECT_EQ(DownloaderErrorBox::current(), nullptr);
+    }
+}
+
+TEST_F(SpecialWindowsTest, SwitchWindowClosesSoonWhenTheVersionIsKnownElseAtEightSeconds) {
+    struct Case {
+        bool versionKnown;
+        double atLeast, atMost;
+    } cases[] = {{true, 1.9, 6.0}, {false, 7.9, 20.0}};
+    for (const Case& c : cases) {
+        bool closed = false;
+        const auto start = std::chrono::steady_clock::now();
+        MRTo32PlayerFrame* frame = MRTo32PlayerFrame::open(
+            &owner, [&] { return c.versionKnown; }, [&] { closed = true; });
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->state().frame, 1);
+        EXPECT_EQ(frame->findControl("msgiconimage")->bkImage(), "loading\\1.png");
+        ASSERT_TRUE(pumpUntil([&] { return closed; }, 30));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LE(seconds, c.atMost);
+        EXPECT_EQ(MRTo32PlayerFrame::current(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace boxes_test

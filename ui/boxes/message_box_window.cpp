@@ -1,0 +1,204 @@
+#include "ui/boxes/message_box_window.h"
+
+#include <set>
+
+#include "base/log/log.h"
+#include "ui/boxes/box_text.h"
+#include "ui/boxes/run_actions.h"
+#include "ui/boxes/selection_ui.h"
+#include "ui/kit/button.h"
+#include "ui/kit/label.h"
+#include "ui/kit/skin_state.h"
+
+namespace msg {
+namespace {
+
+constexpr int kLineWidth = 340;
+constexpr int kLineHeight = 20;
+constexpr int kRootHeight = 184;
+
+std::set<std::string>& openBoxKeys() {
+    static std::set<std::string> keys;
+    return keys;
+}
+
+}  // namespace
+
+bool isBoxOpen(const std::string& key) {
+    return openBoxKeys().count(key) != 0;
+}
+
+MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
+    setNotifyHandler([this](const ui::kit::Notification& n) { return onNotify(n); });
+    setCloseRequestHandler([this] {
+        leaveByClose();
+        return false;
+    });
+    addDestroyHandler([this] {
+        runLeaveHook();
+        delete this;
+    });
+}
+
+MessageBoxWindow::~MessageBoxWindow() {
+    if (registered_)
+        openBoxKeys().erase(key_);
+}
+
+MessageBoxWindow* MessageBoxWindow::create(ui::kit::Window* owner, const std::string& layout,
+                                           const std::string& key) {
+    if (isBoxOpen(key))
+        return nullptr;
+    auto* box = new MessageBoxWindow(key);
+    box->loadLayoutOrExit(layout);
+    box->layoutSize_ = box->size();
+    openBoxKeys().insert(key);
+    box->registered_ = true;
+    if (!box->Window::create(owner)) {
+        LOGP("no window for the box %s", layout.c_str());
+        delete box;
+        return nullptr;
+    }
+    box->centre();
+    box->show(true);
+    return box;
+}
+
+void MessageBoxWindow::setIcon(const std::string& imagePath) {
+    auto* icon = findControl("msgiconimage");
+    if (!icon)
+        return;
+    if (imagePath.empty()) {
+        icon->setVisible(false);
+        if (auto* text = findControl("descriptlabel"))
+            text->setAttribute("width", "340");
+        return;
+    }
+    icon->setBkImage(imagePath);
+    icon->setVisible(true);
+}
+
+void MessageBoxWindow::setTitle(const std::string& title) {
+    if (auto* label = findControl("titlelabel"))
+        label->setText(title);
+}
+
+void MessageBoxWindow::setText(const std::string& text) {
+    auto* label = find<ui::kit::Label>("descriptlabel");
+    if (!label)
+        return;
+    label->setAlign(ui::kit::HAlign::Center, ui::kit::VAlign::Center);
+    label->setMultiline(true);
+    label->setText(text);
+    if (registered_ && text != key_) {
+        openBoxKeys().erase(key_);
+        openBoxKeys().insert(text);
+    }
+    key_ = text;
+    applyHeight(extraLineCount(label->measureDisplayText().width, ui::kit::scaled(kLineWidth)));
+}
+
+void MessageBoxWindow::setText(const std::string& text, int lineCount) {
+    setText(text);
+    if (lineCount > 1)
+        applyHeight(std::min(lineCount - 1, kMaxExtraLines));
+}
+
+void MessageBoxWindow::applyHeight(int extraLines) {
+    if (extraLines <= 0)
+        return;
+    resize({layoutSize_.width, layoutSize_.height + ui::kit::scaled(kLineHeight * extraLines)});
+    if (auto* root = findControl("rootLayout"))
+        root->setFixedHeight(ui::kit::scaled(kRootHeight + kLineHeight * extraLines));
+    if (isCreated())
+        centre();
+}
+
+void MessageBoxWindow::insertButton(std::unique_ptr<ui::kit::Control> button) {
+    auto* bar = find<ui::kit::Container>("bottombar");
+    if (!bar)
+        return;
+    bar->insertAt(bar->count() > 0 ? bar->count() - 1 : 0, std::move(button));
+    needLayout();
+}
+
+void MessageBoxWindow::addButton(const ButtonSpec& button) {
+    insertButton(std::make_unique<CSelectionUI>(button));
+}
+
+void MessageBoxWindow::addRemoteButton(const ButtonSpec& button) {
+    insertButton(std::make_unique<CSelectionUIRemote>(button));
+}
+
+void MessageBoxWindow::showNoMorePrompt(std::function<void(bool)> action) {
+    noMorePromptAction_ = std::move(action);
+    noMorePromptShown_ = true;
+    if (auto* option = findControl("noMorePromptOpt"))
+        option->setVisible(true);
+}
+
+void MessageBoxWindow::setLink(int x, int y, int width, int height, std::function<void()> action) {
+    linkAction_ = std::move(action);
+    auto* link = findControl("linkBtn");
+    if (!link)
+        return;
+    link->setFloatRect(ui::kit::scaledRect({x, y, x + width, y + height}));
+    link->setVisible(true);
+}
+
+void MessageBoxWindow::runLeaveHook() {
+    if (left_)
+        return;
+    left_ = true;
+    if (leaveHook_)
+        leaveHook_();
+}
+
+void MessageBoxWindow::runNoMorePrompt() {
+    if (!noMorePromptShown_ || !noMorePromptAction_)
+        return;
+    auto* option = find<ui::kit::Option>("noMorePromptOpt");
+    noMorePromptAction_(option && option->isSelected());
+}
+
+void MessageBoxWindow::leaveByClose() {
+    if (left_)
+        return;
+    runLeaveHook();
+    runNoMorePrompt();
+    if (closeAction_)
+        closeAction_();
+}
+
+bool MessageBoxWindow::onNotify(const ui::kit::Notification& n) {
+    if (n.type != "click")
+        return false;
+    if (n.senderName == "closebtn") {
+        leaveByClose();
+        close();
+        return true;
+    }
+    if (n.senderName == "linkBtn") {
+        if (linkAction_)
+            linkAction_();
+        return true;
+    }
+    if (n.senderName == "protocolBtn") {
+        openWebPage(protocolUrl_);
+        return true;
+    }
+    auto* selection = dynamic_cast<CSelectionUI*>(n.sender);
+    if (!selection || left_)
+        return false;
+    // The action may raise another box or close the owner: it runs with this box hidden, then the box goes.
+    const std::function<void()> action = selection->action();
+    hide();
+    runLeaveHook();
+    runNoMorePrompt();
+    if (action)
+        action();
+    close();
+    return true;
+}
+
+}  // namespace msg
