@@ -10,6 +10,7 @@
 #include "app/startup/file_identity.h"
 #include "base/log/log.h"
 #include "config/config_imp.h"
+#include "config/settings.h"
 #include "report/reporter.h"
 
 namespace {
@@ -52,6 +53,8 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     if (identity.editionType)
         ConfigImp::instance().setEditionType(*identity.editionType);
     LOGP("openid is %s, package is %s", openId.c_str(), package.c_str());
+    _calcInstallPath();
+    installerWaitMs = config::settings().installerWaitMs;
 
     const std::map<std::string, std::string> pairs = parseCommandLine(commandLine);
     if (!pairs.empty()) {
