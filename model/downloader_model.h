@@ -142,6 +142,8 @@ class QVDownloaderModel {
     void reportInstallTimeout();
     // Marks the package for deletion at clean-up.
     void setDeletePackageByExist();
+    // The game's desktop launcher (when the game has a name and its icon was made), recorded in data.ini.
+    void createApkShortCut();
 
     // 0 initial, 1 downloading, 2 installer started, 3 installer reported success, 5 installer reported an
     // error, 6 finished after success. Written by the window thread and the installer worker.

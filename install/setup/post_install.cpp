@@ -13,6 +13,7 @@
 #include "utility/http/http_downloader.h"
 #include "utility/ini_file.h"
 #include "utility/registry_store.h"
+#include "utility/text_convert.h"
 #include "utility/ufile.h"
 
 namespace install {
@@ -121,7 +122,7 @@ void postInstallSteps(const PlayerPreparation& p) {
     if (!p.adAllowed || p.cleanModel)
         removeAutoStart();
     if (!p.startupTitle.empty())
-        writeSetting(ini, "title", p.startupTitle);
+        writeSetting(ini, "title", utility::ansiToUtf8(utility::utf8ToAnsi(p.startupTitle)));
     if (!p.runApp.empty())
         writeSetting(ini, "runapp", p.runApp);
 }
