@@ -9,6 +9,7 @@
 #include "utility/process.h"
 #include "utility/process_list.h"
 #include "utility/process_spawn.h"
+#include "utility/ufile.h"
 
 namespace install {
 namespace {
@@ -47,7 +48,8 @@ int runUnelevated(const std::string& path, const std::string& arguments) {
         request.arguments.push_back(arguments);
     request.show = true;
     request.user = user;
-    request.workingFolder = user->home;
+    // The user's home when there is one; this program's folder may be closed to that user.
+    request.workingFolder = utility::ufile::exists(user->home) ? user->home : "/";
     return utility::process::spawnProcess(request) ? 0 : -1;
 }
 
