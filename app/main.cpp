@@ -11,6 +11,7 @@
 
 #include "app/runtime/dispatcher_executor.h"
 #include "base/log/log.h"
+#include "config/config_imp.h"
 #include "config/settings.h"
 #include "model/downloader_model.h"
 #include "model/downloader_version.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     LOGT("wWinMain", "\r\n\r\n start run");
     // Hosts and shared constants must be known before the identity and the reporter use them.
     config::loadSettings();
+    ConfigImp::instance().useSettings(config::settings());
 
     QVDownloaderModel& model = QVDownloaderModel::instance();
     model.init(commandLine);

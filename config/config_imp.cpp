@@ -94,12 +94,11 @@ std::string ConfigImp::getShortcutName() const {
 
 std::string ConfigImp::getDefaultPackageUrl() const {
     const EditionRow& row = editionRow(editionType());
-    const config::Settings& settings = config::settings();
-    return (row.fromDownloadHost ? settings.downloadHost : settings.resourceHost) + row.packagePath;
+    return (row.fromDownloadHost ? settings_.downloadHost : settings_.resourceHost) + row.packagePath;
 }
 
 std::string ConfigImp::getHomepageUrl() const {
-    return config::settings().homepageHost + "/";
+    return settings_.homepageHost + "/";
 }
 
 std::string ConfigImp::getLanguageFile() const {
@@ -107,14 +106,14 @@ std::string ConfigImp::getLanguageFile() const {
 }
 
 std::string ConfigImp::getProfileUrl(const std::string& openid, const std::string& packageName) const {
-    std::string url = config::settings().apiHost + "/mnq/properties?openid=" + queryEscaped(openid);
+    std::string url = settings_.apiHost + "/mnq/properties?openid=" + queryEscaped(openid);
     if (!packageName.empty())
         url += "&packageName=" + queryEscaped(packageName);
     return url;
 }
 
 std::string ConfigImp::getConfigUrl() const {
-    return config::settings().resourceHost + "/mr/orvelleex";
+    return settings_.resourceHost + "/mr/orvelleex";
 }
 
 std::string ConfigImp::getPackageFilePath(const std::string& folder, const std::string& version) const {

@@ -7,6 +7,7 @@
 
 #include "config/edition.h"
 #include "config/machine_identity.h"
+#include "config/settings.h"
 
 class ConfigImp {
   public:
@@ -14,6 +15,9 @@ class ConfigImp {
     static ConfigImp& instance();
 
     explicit ConfigImp(IdentitySources sources = {});
+
+    // The hosts the URLs below are made of; start-up hands over the settings in force, once.
+    void useSettings(const config::Settings& settings) { settings_ = settings; }
 
     // Set by start-up from the file name; later only switched to Mirelo5. Any value outside 1-6 reads the
     // tables as Mirelo3.
@@ -54,6 +58,7 @@ class ConfigImp {
     const std::string marketCode_ = "cn";
     std::string pcid_;
     IdentitySources sources_;
+    config::Settings settings_;
 };
 
 namespace config {

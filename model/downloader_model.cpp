@@ -1,6 +1,7 @@
 #include "model/downloader_model.h"
 
 QVDownloaderModel& QVDownloaderModel::instance() {
-    static QVDownloaderModel model;
-    return model;
+    // Never destroyed: worker threads still running at exit may read it.
+    static QVDownloaderModel* const model = new QVDownloaderModel;
+    return *model;
 }

@@ -7,7 +7,6 @@
 
 #include "base/log/log.h"
 #include "base/tasks/tick_count.h"
-#include "config/settings.h"
 #include "report/telemetry_signature.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/usystem.h"
@@ -34,8 +33,8 @@ long long secondsNowMs() {
 }  // namespace
 
 MRReporter& MRReporter::instance() {
-    static MRReporter reporter;
-    return reporter;
+    static MRReporter* const reporter = new MRReporter;
+    return *reporter;
 }
 
 MRReporter::~MRReporter() {
@@ -43,18 +42,22 @@ MRReporter::~MRReporter() {
         stop();
 }
 
-void MRReporter::start(const std::string& openId, const std::string& pcid) {
+void MRReporter::start(const std::string& openId, const std::string& pcid, report::CollectionTarget target) {
     if (started_)
         return;
     {
         std::lock_guard lock(mutex_);
         common_.openId = openId;
         common_.deviceId = pcid;
+        target_ = std::move(target);
     }
+    stopped_ = false;
     started_ = worker_.start(new MemberFuncRunable<MRReporter>(this, &MRReporter::_threadReport));
 }
 
 void MRReporter::report(const char* eventKey, PropertiesCallback properties) {
+    if (stopped_.load(std::memory_order_acquire))
+        return;
     report::QueuedEvent event{eventKey ? eventKey : "", secondsNowMs(), std::move(properties)};
     bool full = false;
     {
@@ -76,8 +79,10 @@ void MRReporter::setPlayerVersion(const std::string& version) {
 }
 
 void MRReporter::stop() {
-    if (!started_)
+    if (!started_) {
+        stopped_.store(true, std::memory_order_release);
         return;
+    }
     const auto begin = std::chrono::steady_clock::now();
     stopFlag_ = true;
     wake();
@@ -92,6 +97,7 @@ void MRReporter::stop() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     worker_.stop(std::max(0, kStopWaitMs - static_cast<int>(spent.count())));
     started_ = false;
+    stopped_.store(true, std::memory_order_release);
 }
 
 void MRReporter::wake() {
@@ -146,10 +152,13 @@ void MRReporter::_threadReport() {
 }
 
 void MRReporter::send(const std::string& body, std::size_t eventCount) {
-    const config::Settings& settings = config::settings();
+    report::CollectionTarget target;
+    {
+        std::lock_guard lock(mutex_);
+        target = target_;
+    }
     const long long timestamp = secondsNowMs() + base::tickCount() % 1000;
-    const std::string digest =
-        report::telemetryDigest(settings.telemetrySalt, timestamp, eventCount, settings.telemetryMultiplier);
+    const std::string digest = report::telemetryDigest(target.salt, timestamp, eventCount, target.multiplier);
     if (digest.size() < kShortestDigest) {
         LOGT(kWorkerTag, "md5 calc error!!");
         return;
@@ -159,7 +168,7 @@ void MRReporter::send(const std::string& body, std::size_t eventCount) {
     const std::vector<std::string> headers = {"timestamp: " + std::to_string(timestamp),
                                               "signature: " + report::telemetrySignature(digest)};
     std::string response;
-    MRCurlDownloader().postRequest(body, settings.collectionHost + "/collection/biz/upload", headers,
-                                   response, {requestTimeoutMs_.load(), &cancel_});
+    MRCurlDownloader().postRequest(body, target.host + "/collection/biz/upload", headers, response,
+                                   {requestTimeoutMs_.load(), &cancel_});
     LOGT(kWorkerTag, "report ret:%s", response.c_str());
 }

@@ -13,6 +13,17 @@
 #include "base/tasks/worker_thread.h"
 #include "report/event_batch.h"
 
+namespace report {
+
+// Where batches go and how they are signed; shared with the collection service.
+struct CollectionTarget {
+    std::string host;
+    std::string salt;
+    long long multiplier = 0;
+};
+
+}  // namespace report
+
 class MRReporter {
   public:
     using PropertiesCallback = report::PropertiesCallback;
@@ -20,7 +31,7 @@ class MRReporter {
     // How long one request may take; a service that never answers must not hold the queue.
     static constexpr long kDefaultRequestTimeoutMs = 30000;
 
-    // The process's reporter.
+    // The process's reporter, never destroyed: threads still running at exit may call it.
     static MRReporter& instance();
 
     MRReporter() = default;
@@ -30,8 +41,9 @@ class MRReporter {
     MRReporter& operator=(const MRReporter&) = delete;
 
     // Starts the worker once; later calls are ignored.
-    void start(const std::string& openId, const std::string& pcid);
-    // Any thread, before or after start: queues the event stamped now.
+    void start(const std::string& openId, const std::string& pcid, report::CollectionTarget target);
+    // Any thread, before start or while running: queues the event stamped now. Ignored once stop()
+    // has returned.
     void report(const char* eventKey, PropertiesCallback properties = {});
     // Sends what is queued without waiting for more.
     void flush();
@@ -52,6 +64,7 @@ class MRReporter {
     std::mutex mutex_;
     std::deque<report::QueuedEvent> queue_;
     report::CommonProperties common_;
+    report::CollectionTarget target_;
     bool wakeSignalled_ = false;
     bool workerEnded_ = false;
     std::condition_variable wakeChanged_;
@@ -62,5 +75,6 @@ class MRReporter {
     std::atomic<bool> cancel_{false};
     std::atomic<long> requestTimeoutMs_{kDefaultRequestTimeoutMs};
     bool started_ = false;
+    std::atomic<bool> stopped_{false};
     WorkerThread worker_;
 };

@@ -68,6 +68,8 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     }
 
     pcid = config::machineId();
-    MRReporter::instance().start(openId, pcid);
+    const config::Settings& settings = config::settings();
+    MRReporter::instance().start(
+        openId, pcid, {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier});
     playerVersionKnown = [](const std::string& version) { MRReporter::instance().setPlayerVersion(version); };
 }

@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
 
     auto reporter = std::make_unique<MRReporter>();
     g_reporter = reporter.get();
-    reporter->start("bench-openid", "bench-pcid");
+    const config::Settings& settings = config::settings();
+    reporter->start("bench-openid", "bench-pcid",
+                    {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier});
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

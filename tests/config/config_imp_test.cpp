@@ -29,6 +29,7 @@ class ConfigImpTest : public testing::Test {
         config::loadSettings(home_.write("settings.ini",
                                          "[hosts]\nresource=http://127.0.0.1:1\ndownload=http://127.0.0.1:2\n"
                                          "api=http://127.0.0.1:3\nhomepage=http://127.0.0.1:4\n"));
+        config_.useSettings(config::settings());
     }
     void TearDown() override { config::loadSettings(); }
 

@@ -40,6 +40,7 @@ void ServiceTest::SetUp() {
     standin::writeSettingsFile(clientSettings, service->baseUrl(), "0123456789abcdefghi", 3);
     std::ofstream(clientSettings, std::ios::app) << "[files]\noverride=" << overrideFile().string() << "\n";
     config::loadSettings(clientSettings.string());
+    ConfigImp::instance().useSettings(config::settings());
     utility::usystem::setSystemProbe(nullptr);
     ConfigImp::instance().setEditionType(kInitialEditionType);
     log = std::make_unique<standin::LogCapture>();

@@ -15,6 +15,11 @@
 
 namespace {
 
+report::CollectionTarget collectionTarget() {
+    const config::Settings& settings = config::settings();
+    return {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier};
+}
+
 constexpr const char* kSalt = "Rk3vQ8mZp1Lw6Tn0Yc5";
 constexpr long long kMultiplier = 7919;
 
@@ -96,7 +101,7 @@ class ReporterTest : public ::testing::Test {
 };
 
 TEST_F(ReporterTest, ThirdEventSendsOneSignedBatchInQueueOrder) {
-    reporter.start("openid-7", "PCID-0123456789abcdef0123456789ab");
+    reporter.start("openid-7", "PCID-0123456789abcdef0123456789ab", collectionTarget());
     reporter.report("start_download");
     reporter.report("download_progress", [](rapidjson::Value& properties, auto& allocator) {
         properties.AddMember("percent", 42, allocator);
@@ -144,7 +149,7 @@ TEST_F(ReporterTest, EventsQueuedBeforeStartGoTogetherAtStop) {
     reporter.report("first");
     reporter.report("second");
     reporter.setPlayerVersion("9.0.1.2");
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     reporter.stop();
 
     auto batches = waitForBatches(1);
@@ -160,7 +165,7 @@ TEST_F(ReporterTest, EventsQueuedBeforeStartGoTogetherAtStop) {
 
 TEST_F(ReporterTest, FlushSendsALoneEventAndStopWithNothingQueuedSendsNothing) {
     standin::LogCapture log;
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     reporter.report("click_install");
     reporter.flush();
     auto batches = waitForBatches(1);
@@ -175,7 +180,7 @@ TEST_F(ReporterTest, FlushSendsALoneEventAndStopWithNothingQueuedSendsNothing) {
 TEST_F(ReporterTest, AFloodOfEventsGoesInBoundedBatchesWithNothingLost) {
     for (int i = 0; i < 2500; ++i)
         reporter.report("flood");
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     reporter.flush();
     auto batches = waitForBatches(3);
     ASSERT_EQ(batches.size(), 3u);
@@ -194,7 +199,7 @@ TEST_F(ReporterTest, PropertiesWithAnyTextArriveIntact) {
         std::string("nul \0 inside", 12),
         "</script><b>&amp;",
     };
-    reporter.start("开放标识", "pcid");
+    reporter.start("开放标识", "pcid", collectionTarget());
     reporter.report("unicode", [texts](rapidjson::Value& properties, auto& allocator) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             rapidjson::Value name(("text" + std::to_string(i)).c_str(), allocator);
@@ -218,7 +223,7 @@ TEST_F(ReporterTest, BatchWithABadSignatureIsRefusedAndKeptApart) {
     service.reset();
     startService("another-salt-19-chr");
     standin::LogCapture log;
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     reporter.report("a");
     reporter.report("b");
     reporter.report("c");
@@ -233,7 +238,7 @@ TEST_F(ReporterTest, BatchWithABadSignatureIsRefusedAndKeptApart) {
 TEST_F(ReporterTest, SurvivesAFailingServiceAndSendsLaterBatches) {
     standin::LogCapture log;
     reporter.setRequestTimeoutMs(500);
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     const std::vector<std::string> faults = {R"("status": 500)", R"("garbage": true)", R"("hang": true)"};
     for (std::size_t i = 0; i < faults.size(); ++i) {
         ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", )" + faults[i] + "}"));
@@ -256,7 +261,7 @@ TEST_F(ReporterTest, SurvivesAFailingServiceAndSendsLaterBatches) {
 TEST_F(ReporterTest, StopCancelsARequestTheServiceNeverAnswers) {
     standin::LogCapture log;
     ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
-    reporter.start("openid", "pcid");
+    reporter.start("openid", "pcid", collectionTarget());
     reporter.report("stuck");
     reporter.flush();
     waitForLog(log, "post report quest", 1);
@@ -268,3 +273,19 @@ TEST_F(ReporterTest, StopCancelsARequestTheServiceNeverAnswers) {
 }
 
 }  // namespace
+
+// A thread still reporting while the process exits (a log upload ending late) must find the reporter
+// alive and stopped, never destroyed under it.
+TEST(ReporterLifetime, ReportsDuringExitAfterStopAreHarmless) {
+    EXPECT_EXIT(
+        {
+            MRReporter::instance().stop();
+            std::thread([] {
+                for (;;)
+                    MRReporter::instance().report("late");
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -34,7 +34,10 @@ class ServiceEnvironment : public ::testing::Environment {
         const auto clientSettings = folder_.path() / "client.ini";
         standin::writeSettingsFile(clientSettings, service_->baseUrl(), kSalt, kMultiplier);
         config::loadSettings(clientSettings.string());
-        MRReporter::instance().start("openid-upload-test", kPcid);
+        const config::Settings& settings = config::settings();
+        MRReporter::instance().start(
+            "openid-upload-test", kPcid,
+            {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier});
     }
     void TearDown() override {
         EXPECT_TRUE(report::waitForLogUploads(30000));
