@@ -96,7 +96,8 @@ bool extract(int packageFd, const standin::PayloadRange& range, const std::strin
     archive_read_support_format_tar(reader);
     bool ok = archive_read_open_memory(reader, payload.data(), payload.size()) == ARCHIVE_OK;
     archive_entry* entry = nullptr;
-    while (ok && archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+    int next = ARCHIVE_OK;
+    while (ok && (next = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
         const std::string name = archive_entry_pathname(entry);
         if (archive_entry_filetype(entry) != AE_IFREG || name.empty() ||
             name.find('/') != std::string::npos || name == "." || name == "..")
@@ -119,7 +120,8 @@ bool extract(int packageFd, const standin::PayloadRange& range, const std::strin
         log.line("installed " + name);
     }
     archive_read_free(reader);
-    return ok;
+    // A damaged payload ends the walk early; only its proper end counts as installed.
+    return ok && next == ARCHIVE_EOF;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "standin/services/harness/temp_folder.h"
@@ -193,6 +194,18 @@ TEST_F(InstallerRunTest, RunReportsMissingPackageAndWritesCachePath) {
                   c.packageAtPath ? std::vector<std::string>{} : std::vector<std::string>{"no_path"});
         EXPECT_EQ(standin::readFile(run.cachePathFile), c.cacheFolder ? run.packagePath : "");
     }
+}
+
+TEST_F(InstallerRunTest, DamagedPayloadIsAnInstallerError) {
+    std::string bytes = standin::readFile(packagePath_);
+    ASSERT_GT(bytes.size(), 24u);
+    bytes[bytes.size() - 24] = 'X';
+    home_.write("dl/mrinst_0900020302.exe", bytes);
+    ::chmod(packagePath_.c_str(), 0755);
+    EXPECT_EQ(run(home_.file("g/"), 20000), kInstallerEnded);
+    ASSERT_FALSE(received_.messages.empty());
+    EXPECT_EQ(received_.messages.back().code, utility::kMsgInstallError);
+    EXPECT_FALSE(std::filesystem::exists(home_.file("g/vurezeda")));
 }
 
 }  // namespace
