@@ -54,10 +54,10 @@ TEST(InstallModel, CompletionFollowsTheInstallerAndTheWait) {
             ::setenv("MIRELO_STANDIN_INSTALL_SLOW_MS", c.slowMs, 1);
         model.openId = "10086";
         model.installFolder = home.file("g/");
-        model.playerConfig.ver = "0900020302";
+        model.playerConfig.ver = "0977000001";
         model.installerWaitMs = c.waitMs;
         const std::string package =
-            ConfigImp::instance().getPackageFilePath(model.installFolder, "0900020302");
+            ConfigImp::instance().getPackageFilePath(model.installFolder, "0977000001");
         home.write("g/.keep", "");
         ASSERT_TRUE(install_test::buildPackage(package));
         std::vector<std::string> seen;
