@@ -11,6 +11,7 @@
 #include "base/tasks/worker_thread.h"
 #include "model/app_info.h"
 #include "model/player_config.h"
+#include "utility/http/http_downloader.h"
 #include "utility/unique_fd.h"
 
 class QVDownloaderModel {
@@ -43,6 +44,20 @@ class QVDownloaderModel {
     int instanceMutex = -1;
     // The machine identifier, read or created by init.
     std::string pcid;
+
+    // --- Shutdown (model) ---
+
+    // Stops the model: sets the exit flag, shuts both platform downloaders (so that a transfer
+    // blocked on a silent server ends at once, and no later one starts), then stops the configuration
+    // thread, waiting up to 1000 ms. Logs "clear end".
+    void clear();
+
+    // Set once when the user quits (clear sets it too): running transfers end within a second and
+    // nothing more starts; every libcurl transfer of the model's workers passes it as its cancel flag.
+    std::atomic<bool> exitFlag{false};
+    // The model's two platform downloaders: the configuration thread's documents, and its images.
+    utility::CHttpDownloader configDownloader;
+    utility::CHttpDownloader imageDownloader;
 
     // --- Skin and language (ui/resources) ---
 
@@ -176,4 +191,15 @@ class QVDownloaderModel {
     std::function<void(bool running)> playerRunningCallback;
     std::function<void()> netFailureCallback;
     WorkerThread checkMainExeThread;
+
+    // --- Package download (download/segmented) ---
+
+    // The segmented downloads' thread count: 2, or 1 when the size request took more than 400 ms, or
+    // the count remembered from an earlier attempt; never more than the processors. Remembers it.
+    int calcThreadCount(long long sizeRequestMs);
+    // The remembered thread count, -1 when none.
+    int getThreadCount() const { return threadCount.load(); }
+    void setThreadCount(int count) { threadCount = count; }
+
+    std::atomic<int> threadCount{-1};
 };

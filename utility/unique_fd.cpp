@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,23 @@ bool pwriteFull(int fd, const void* buffer, std::size_t count, off_t offset) {
     if (written >= 0 && static_cast<std::size_t>(written) < count)
         errno = ENOSPC;
     return written >= 0 && static_cast<std::size_t>(written) == count;
+}
+
+long long copyFull(int from, off_t offset, int to, unsigned long long count) {
+    // sendfile moves at most about 2 GiB per call.
+    constexpr unsigned long long kChunk = 1ull << 30;
+    const off_t start = offset;
+    while (static_cast<unsigned long long>(offset - start) < count) {
+        const unsigned long long left = count - static_cast<unsigned long long>(offset - start);
+        const ssize_t sent = ::sendfile(to, from, &offset, left < kChunk ? left : kChunk);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0)
+            return -1;
+        if (sent == 0)
+            break;
+    }
+    return offset - start;
 }
 
 UniqueFd openRegularFile(const std::string& path, int flags, mode_t mode) {

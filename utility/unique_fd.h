@@ -39,6 +39,9 @@ ssize_t preadFull(int fd, void* buffer, std::size_t count, off_t offset);
 // True only when every byte was written.
 bool writeFull(int fd, const void* buffer, std::size_t count);
 bool pwriteFull(int fd, const void* buffer, std::size_t count, off_t offset);
+// Copies up to `count` bytes from `from` at `offset` to the position of `to`, in the kernel; stops early at
+// the end of `from`. The bytes copied, or -1 (errno set).
+long long copyFull(int from, off_t offset, int to, unsigned long long count);
 
 // Opens `path` with `flags` (O_CLOEXEC added) without ever blocking on a FIFO or device, and keeps it
 // only when it is a regular file; invalid with errno set otherwise (EINVAL for a file of another

@@ -1,5 +1,7 @@
 // Building the main window's layout and painting it once offscreen at scale 1.0 (goal: median ≤ 30 ms).
 // Uses the skin tree built by skin/ (layouts and drawn images); without it, a layout of similar size.
+// Refusing an image whose header announces 12000 x 12000, through the PNG reader and through the
+// resampling decoder (goal: median ≤ 1 ms; decoding it took seconds and most of a gigabyte).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include <iterator>
 
 #include "ui/image/qv_image_control.h"
+#include "ui/kit/bitmap.h"
 #include "ui/kit/image_store.h"
 #include "ui/kit/offscreen.h"
 #include "ui/kit/skin_context.h"
@@ -94,6 +97,56 @@ void BM_MainframeBuildAndPaintColdImages(benchmark::State& state) {
 BENCHMARK(BM_MainframeBuildAndPaintColdImages)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// A PNG whose header says 12000 x 12000 RGBA, followed by a start of compressed rows; the CRCs are right,
+// so only the size can make a decoder stop.
+std::vector<std::uint8_t> hugePngHeader() {
+    auto crc = [](const std::uint8_t* data, size_t size) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < size; ++i) {
+            c ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& body) {
+        put32(png, static_cast<std::uint32_t>(body.size()));
+        size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), body.begin(), body.end());
+        put32(png, crc(png.data() + start, png.size() - start));
+    };
+    std::vector<std::uint8_t> header;
+    put32(header, 12000);
+    put32(header, 12000);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", std::vector<std::uint8_t>(4096, 0));
+    return png;
+}
+
+void BM_HugeImageRefusedBeforeDecoding(benchmark::State& state) {
+    const std::vector<std::uint8_t> png = hugePngHeader();
+    const double scale = state.range(0) == 0 ? 1.0 : 1.5;
+    for (auto _ : state) {
+        Bitmap refused = Bitmap::decode(png, scale);
+        if (!refused.isNull())
+            state.SkipWithError("a 12000 x 12000 image was decoded");
+        benchmark::DoNotOptimize(refused);
+    }
+}
+BENCHMARK(BM_HugeImageRefusedBeforeDecoding)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

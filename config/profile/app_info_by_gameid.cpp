@@ -4,13 +4,13 @@
 #include <rapidjson/writer.h>
 
 #include "base/log/log.h"
-#include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
 #include "config/settings.h"
 #include "model/downloader_model.h"
+#include "utility/json/json_reader.h"
 
 void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
-    const int64_t id = config::profile::leadingInteger(gameId);
+    const int64_t id = utility::json::leadingInteger(gameId);
     if (gameId.empty() || id <= 0)
         return;
 
@@ -23,20 +23,21 @@ void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    config::profile::postWithRetry("QVDownloaderModel::_getAppInfoByGameID",
+    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
+                                   "QVDownloaderModel::_getAppInfoByGameID",
                                    config::settings().serviceHost + "/mnq/custom-game", body.GetString(),
                                    response);
     std::string appDownloadUrl;
     rapidjson::Document document;
-    if (!response.empty() && config::profile::parseJson(response, document) && document.IsObject()) {
+    if (!response.empty() && utility::json::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            if (config::profile::readString(data->value, "icon", desktopGameIco))
+            if (utility::json::readString(data->value, "icon", desktopGameIco))
                 desktopGamePng = desktopGameIco;
-            config::profile::readString(data->value, "gameName", desktopGameName);
-            if (config::profile::readString(data->value, "appPackageName", package))
+            utility::json::readString(data->value, "gameName", desktopGameName);
+            if (utility::json::readString(data->value, "appPackageName", package))
                 runApp = package;
-            config::profile::readString(data->value, "appDownloadUrl", appDownloadUrl);
+            utility::json::readString(data->value, "appDownloadUrl", appDownloadUrl);
         }
     }
 

@@ -2,9 +2,9 @@
 
 #include "base/log/log.h"
 #include "config/config_imp.h"
-#include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
 #include "model/downloader_model.h"
+#include "utility/json/json_reader.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -28,7 +28,8 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
             return;
         }
         std::string response;
-        config::profile::fetchDocument(url, response);
+        config::profile::fetchDocument(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
+                                       url, response);
         LOGP("get config sucess %s", response.c_str());
         if (!response.empty())
             _initAppInfoForCN(response, apps);
@@ -39,7 +40,8 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
         const std::string path = config::profile::profileImagePath(openId, "_bg.jpg");
         utility::ufile::removeFile(path);
         LOGP("start download bg %s", installBg.c_str());
-        if (config::profile::downloadImage(installBg, path)) {
+        if (config::profile::downloadImage(
+                config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, installBg, path)) {
             if (imageCallback)
                 imageCallback(path, "", "");
             return;
@@ -51,7 +53,7 @@ void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
 void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vector<AppInfo>& apps) {
     LOGP("calc json");
     rapidjson::Document document;
-    if (!config::profile::parseJson(response, document) || !document.IsObject()) {
+    if (!utility::json::parseJson(response, document) || !document.IsObject()) {
         LOGP("not object");
         return;
     }
@@ -69,35 +71,35 @@ void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vect
     AppInfo app;
     app.name = "app";
     app.fromAppStore = true;
-    if (config::profile::readString(data, "packageName", app.packageName)) {
+    if (utility::json::readString(data, "packageName", app.packageName)) {
         package = app.packageName;
         runApp = app.packageName;
     }
-    config::profile::readString(data, "installFileName", app.name);
-    if (config::profile::readString(data, "installApkUrl", app.downloadUrl) && !app.downloadUrl.empty())
+    utility::json::readString(data, "installFileName", app.name);
+    if (utility::json::readString(data, "installApkUrl", app.downloadUrl) && !app.downloadUrl.empty())
         app.fromAppStore = false;
-    config::profile::readString(data, "playerLoadingBgV", loadingBgV);
-    config::profile::readString(data, "playerLoadingBgH", loadingBgH);
-    config::profile::readString(data, "startupTitle", startupTitle);
-    config::profile::readString(data, "desktopGameIco", desktopGameIco);
-    config::profile::readString(data, "desktopGamePng", desktopGamePng);
-    config::profile::readString(data, "desktopGameName", desktopGameName);
-    config::profile::readString(data, "installBg", installBg);
-    config::profile::readString(data, "desktopWallpaper", desktopWallpaper);
-    config::profile::readString(data, "resolution", app.resolution);
+    utility::json::readString(data, "playerLoadingBgV", loadingBgV);
+    utility::json::readString(data, "playerLoadingBgH", loadingBgH);
+    utility::json::readString(data, "startupTitle", startupTitle);
+    utility::json::readString(data, "desktopGameIco", desktopGameIco);
+    utility::json::readString(data, "desktopGamePng", desktopGamePng);
+    utility::json::readString(data, "desktopGameName", desktopGameName);
+    utility::json::readString(data, "installBg", installBg);
+    utility::json::readString(data, "desktopWallpaper", desktopWallpaper);
+    utility::json::readString(data, "resolution", app.resolution);
     int64_t number = 0;
-    if (config::profile::readInteger(data, "gameid", number))
+    if (utility::json::readInteger(data, "gameid", number))
         app.gameId = std::to_string(number);
-    if (config::profile::readInteger(data, "cleanmodel", number))
+    if (utility::json::readInteger(data, "cleanmodel", number))
         cleanModel = number != 0;
 
     adAllowed = true;
-    if (config::profile::readInteger(data, "blockAds", number) && number != 0)
+    if (utility::json::readInteger(data, "blockAds", number) && number != 0)
         adAllowed = false;
     if (!loadingBgH.empty() || !loadingBgV.empty())
         adAllowed = false;
     LOGP("ad suport %d", adAllowed ? 1 : 0);
-    if (config::profile::readInteger(data, "xapk", number))
+    if (utility::json::readInteger(data, "xapk", number))
         app.xapk = number != 0;
 
     if (!app.packageName.empty())
@@ -111,6 +113,8 @@ void QVDownloaderModel::_downloadProfileIcon() {
         return;
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     utility::ufile::removeFile(path);
-    if (config::profile::downloadImage(desktopGamePng, path) && imageCallback)
+    if (config::profile::downloadImage(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
+                                       desktopGamePng, path) &&
+        imageCallback)
         imageCallback("", path, desktopGameName);
 }

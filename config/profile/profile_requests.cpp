@@ -22,23 +22,24 @@ constexpr std::uint64_t kSmallestCurlImage = 5120;
 
 }  // namespace
 
-bool fetchDocument(const std::string& url, std::string& out) {
-    utility::CHttpDownloader platform;
-    if (platform.download2mem(out, url))
+bool fetchDocument(const Transfers& transfers, const std::string& url, std::string& out) {
+    if (transfers.documents.download2mem(out, url))
         return true;
     out.clear();
     MRCurlDownloader curl;
-    if (curl.downloadMemory(url, {}, out))
+    if (curl.downloadMemory(url, {}, out, &transfers.cancel))
         return true;
     out.clear();
     return false;
 }
 
-bool postWithRetry(const char* tag, const std::string& url, const std::string& body, std::string& out) {
+bool postWithRetry(const Transfers& transfers, const char* tag, const std::string& url,
+                   const std::string& body, std::string& out) {
     MRCurlDownloader curl;
-    for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kPostAttempts && !transfers.cancel.load(); ++attempt) {
         out.clear();
-        const bool posted = curl.postRequest(body, url, {}, out, CurlPostLimits{kPostTimeoutMs, nullptr});
+        const bool posted =
+            curl.postRequest(body, url, {}, out, CurlPostLimits{kPostTimeoutMs, &transfers.cancel});
         LOGT(tag, "ret:%s", out.c_str());
         if (posted)
             return true;
@@ -48,13 +49,12 @@ bool postWithRetry(const char* tag, const std::string& url, const std::string& b
     return false;
 }
 
-bool downloadImage(const std::string& url, const std::string& path) {
-    utility::CHttpDownloader platform;
-    if (platform.download2file(url, path))
+bool downloadImage(const Transfers& transfers, const std::string& url, const std::string& path) {
+    if (transfers.images.download2file(url, path))
         return true;
     MRCurlDownloader curl;
     std::uint64_t size = 0;
-    if (curl.downloadFile(path, url, {}) && utility::ufile::getFileSize(path, size) &&
+    if (curl.downloadFile(path, url, {}, &transfers.cancel) && utility::ufile::getFileSize(path, size) &&
         size > kSmallestCurlImage)
         return true;
     utility::ufile::removeFile(path);

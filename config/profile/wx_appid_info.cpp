@@ -7,34 +7,35 @@
 #include <thread>
 
 #include "base/log/log.h"
-#include "config/profile/json_reader.h"
 #include "config/profile/profile_requests.h"
 #include "config/settings.h"
 #include "model/downloader_model.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
+#include "utility/json/json_reader.h"
 
 void QVDownloaderModel::_getWXAppidInfo() {
     rapidjson::StringBuffer body;
     rapidjson::Writer<rapidjson::StringBuffer> writer(body);
     writer.StartObject();
     writer.Key("openId");
-    writer.Int64(config::profile::leadingInteger(openId));
+    writer.Int64(utility::json::leadingInteger(openId));
     writer.Key("appId");
     writer.String(package.c_str(), static_cast<rapidjson::SizeType>(package.size()));
     writer.EndObject();
     LOGP("report: %s", body.GetString());
 
     std::string response;
-    config::profile::postWithRetry("QVDownloaderModel::_getWXAppidInfo",
+    config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
+                                   "QVDownloaderModel::_getWXAppidInfo",
                                    config::settings().serviceHost + "/mnq/wx-mini-game/info",
                                    body.GetString(), response);
     rapidjson::Document document;
-    if (config::profile::parseJson(response, document) && document.IsObject()) {
+    if (utility::json::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            config::profile::readString(data->value, "icon", wxIcon);
-            config::profile::readString(data->value, "gameName", wxGameName);
+            utility::json::readString(data->value, "icon", wxIcon);
+            utility::json::readString(data->value, "gameName", wxGameName);
         }
     }
     if (wxIcon.empty() || wxGameName.empty())
@@ -42,12 +43,11 @@ void QVDownloaderModel::_getWXAppidInfo() {
 
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
-    utility::CHttpDownloader platform;
-    if (!platform.download2file(wxIcon, path)) {
+    if (!imageDownloader.download2file(wxIcon, path) && !exitFlag.load()) {
         LOGP("use curl");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         MRCurlDownloader curl;
-        if (curl.downloadFile(path, wxIcon, {}))
+        if (curl.downloadFile(path, wxIcon, {}, &exitFlag))
             LOGP("download sucess");
     }
     if (imageCallback)

@@ -4,13 +4,13 @@
 
 #include "base/log/log.h"
 #include "config/config_imp.h"
-#include "config/profile/json_reader.h"
 #include "config/remote/remote_config_reader.h"
 #include "config/settings.h"
 #include "model/downloader_model.h"
 #include "utility/atomic_file.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
+#include "utility/json/json_reader.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
@@ -29,17 +29,15 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     if (utility::ufile::exists(settings.overrideFilePath)) {
         LOGP("read orvelleex from cache");
         // One byte over the cap, so that a larger file is refused rather than cut.
-        if (!utility::readWholeFile(settings.overrideFilePath, config::profile::kMaxJsonDocument + 1,
-                                    response))
+        if (!utility::readWholeFile(settings.overrideFilePath, utility::json::kMaxJsonDocument + 1, response))
             LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), errno);
     } else {
         const std::string url = ConfigImp::instance().getConfigUrl();
-        utility::CHttpDownloader platform;
-        if (!platform.download2mem(response, url)) {
+        if (!configDownloader.download2mem(response, url) && !exitFlag.load()) {
             LOGP("error 1");
             response.clear();
             MRCurlDownloader curl;
-            curl.downloadMemory(url, {}, response);
+            curl.downloadMemory(url, {}, response, &exitFlag);
         }
     }
     LOGP("get config end");
@@ -55,7 +53,8 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     LOGP("version:%s url:%s spareurl:%s", playerConfig.ver.c_str(), playerConfig.url.c_str(),
          playerConfig.url_spare.c_str());
 
-    if (!appList.empty())
+    // At shutdown the profile lookups would only be refused one after the other.
+    if (!appList.empty() || exitFlag.load())
         return;
     if (gameFlag.empty())
         _getPackageByOpenID(appList);

@@ -1,7 +1,7 @@
 #include "config/remote/remote_config_reader.h"
 
 #include "config/edition.h"
-#include "config/profile/json_reader.h"
+#include "utility/json/json_reader.h"
 
 namespace config::remote {
 namespace {
@@ -10,10 +10,10 @@ void readEntry(const rapidjson::Value& root, const char* member, PlayerConfig& r
     const auto entry = root.FindMember(member);
     if (entry == root.MemberEnd() || !entry->value.IsObject())
         return;
-    config::profile::readString(entry->value, "ver", record.ver);
-    config::profile::readString(entry->value, "vershow", record.vershow);
-    config::profile::readString(entry->value, "url", record.url);
-    config::profile::readString(entry->value, "url_spare", record.url_spare);
+    utility::json::readString(entry->value, "ver", record.ver);
+    utility::json::readString(entry->value, "vershow", record.vershow);
+    utility::json::readString(entry->value, "url", record.url);
+    utility::json::readString(entry->value, "url_spare", record.url_spare);
 }
 
 // The package that Windows 7 keeps for the editions that no longer run there.
@@ -27,7 +27,7 @@ PlayerConfig win7Package(const std::string& downloadHost) {
 bool readPlayerConfig(const std::string& document, const ReadContext& context, PlayerConfig& active,
                       PlayerConfig& mirelo5) {
     rapidjson::Document root;
-    if (!config::profile::parseJson(document, root) || !root.IsObject())
+    if (!utility::json::parseJson(document, root) || !root.IsObject())
         return false;
     readEntry(root, "mnq5", mirelo5);
     switch (context.editionType) {

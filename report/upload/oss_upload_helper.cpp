@@ -1,6 +1,5 @@
 #include "report/upload/oss_upload_helper.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -9,6 +8,7 @@
 #include "base/log/log.h"
 #include "config/settings.h"
 #include "utility/curl/curl_downloader.h"
+#include "utility/json/json_reader.h"
 
 namespace {
 
@@ -30,9 +30,10 @@ std::string requestBody(const std::string& documentType, const std::string& cont
 }
 
 std::string stringMember(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject() || !object.HasMember(name) || !object[name].IsString())
-        return {};
-    return std::string(object[name].GetString(), object[name].GetStringLength());
+    std::string value;
+    if (object.IsObject())
+        utility::json::readString(object, name, value);
+    return value;
 }
 
 bool isHttpUrl(const std::string& url) {
@@ -55,19 +56,21 @@ bool MROSSUploadHelper::uploadFile(const std::string& filePath, const std::strin
         return false;
 
     rapidjson::Document document;
-    document.Parse(response.c_str(), response.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!utility::json::parseJson(response, document) || !document.IsObject()) {
         LOGP("data is not json");
         return false;
     }
-    const int code = document.HasMember("code") && document["code"].IsInt() ? document["code"].GetInt() : 0;
+    const auto codeMember = document.FindMember("code");
+    const int code =
+        codeMember != document.MemberEnd() && codeMember->value.IsInt() ? codeMember->value.GetInt() : 0;
     if (code != 200) {
         LOGP("error code %d msg %s", code, stringMember(document, "msg").c_str());
         return false;
     }
-    const rapidjson::Value* data = document.HasMember("data") ? &document["data"] : nullptr;
-    const std::string url = data ? stringMember(*data, "url") : std::string();
-    const std::string name = data ? stringMember(*data, "objectName") : std::string();
+    const auto data = document.FindMember("data");
+    const std::string url = data != document.MemberEnd() ? stringMember(data->value, "url") : std::string();
+    const std::string name =
+        data != document.MemberEnd() ? stringMember(data->value, "objectName") : std::string();
     if (url.empty() || name.empty()) {
         LOGP("uploadUrl or downloadUrl is empty");
         return false;

@@ -41,9 +41,10 @@ void maskLayer(cairo_t* cr, double w, double h) {
 
 void windowShadow(cairo_t* cr, double w, double h) {
     softShadow(cr, 4, 4, w - 8, h - 8, 6, 4, 0.55);
-    // The window itself covers the middle; leave it clear so nothing shows through the edges.
+    // The window itself (the layout's root, at the inset of 4 and 16 smaller than the image) covers
+    // exactly this part; clearing more would leave a see-through band between window and shadow.
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    roundedRect(cr, 4, 4, w - 8, h - 8, 2);
+    roundedRect(cr, 4, 4, w - 16, h - 16, 2);
     cairo_fill(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }

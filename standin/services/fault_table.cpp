@@ -42,14 +42,21 @@ std::optional<PathFault> parseFault(const rapidjson::Value& value) {
             return std::nullopt;
         parsed.fault.redirect = value["redirect"].GetString();
     }
-    if (value.HasMember("dropAfter")) {
-        if (!value["dropAfter"].IsInt64())
-            return std::nullopt;
-        parsed.fault.dropAfter = value["dropAfter"].GetInt64();
-    }
-    if (!integer("status", parsed.fault.status) || !integer("delayMs", parsed.fault.delayMs) ||
-        !integer("times", parsed.fault.times) || !flag("garbage", parsed.fault.garbage) ||
-        !flag("hang", parsed.fault.hang) || !flag("noLength", parsed.fault.noLength)) {
+    auto wide = [&](const char* name, long long& target) {
+        if (!value.HasMember(name))
+            return true;
+        if (!value[name].IsInt64())
+            return false;
+        target = value[name].GetInt64();
+        return true;
+    };
+    Fault& fault = parsed.fault;
+    if (!integer("status", fault.status) || !integer("delayMs", fault.delayMs) ||
+        !integer("times", fault.times) || !flag("garbage", fault.garbage) || !flag("hang", fault.hang) ||
+        !flag("noLength", fault.noLength) || !wide("dropAfter", fault.dropAfter) ||
+        !flag("ignoreRange", fault.ignoreRange) || !flag("wrongRange", fault.wrongRange) ||
+        !flag("rangedOnly", fault.rangedOnly) || !wide("rateLimit", fault.rateLimit) ||
+        !wide("stallAfter", fault.stallAfter) || !integer("changeFile", fault.changeFile)) {
         return std::nullopt;
     }
     return parsed;
@@ -86,7 +93,8 @@ bool FaultTable::loadFile(const std::filesystem::path& file) {
         loaded[parsed->path] = parsed->fault;
     }
     std::lock_guard lock(mutex_);
-    faults_.merge(loaded);
+    for (auto& [path, fault] : loaded)
+        faults_[path] = fault;
     return true;
 }
 
@@ -112,12 +120,29 @@ Fault FaultTable::take(const std::string& path) {
     if (found == faults_.end())
         return Fault{};
     Fault fault = found->second;
-    if (found->second.times > 0 && --found->second.times == 0)
+    if (fault.answersInPlace() && found->second.times > 0 && --found->second.times == 0)
         faults_.erase(found);
     return fault;
 }
 
-bool FaultTable::intercept(const std::string& path, httplib::Response& response) {
+bool FaultTable::takeFileChange(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto found = faults_.find(path);
+    if (found == faults_.end() || found->second.changeFile == 0)
+        return false;
+    if (found->second.changeFile > 0)
+        --found->second.changeFile;
+    return true;
+}
+
+bool FaultTable::waitForRelease(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, timeout, [this] { return releasing_; });
+}
+
+bool FaultTable::intercept(const std::string& path, bool ranged, httplib::Response& response) {
+    if (!ranged && find(path).rangedOnly)
+        return false;
     const Fault fault = take(path);
     if (fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));

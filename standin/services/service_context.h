@@ -28,7 +28,7 @@ struct ServiceContext {
     httplib::Server::Handler guarded(httplib::Server::Handler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& request,
                                                     httplib::Response& response) {
-            if (!faults.intercept(request.path, response)) {
+            if (!faults.intercept(request.path, request.has_header("Range"), response)) {
                 handler(request, response);
             }
             record.add(request, response);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "standin/services/harness/log_capture.h"
 #include "standin/services/harness/settings_file.h"
@@ -121,6 +125,49 @@ TEST_F(CurlDownloaderTest, RedirectsFollowHttpOnly) {
     EXPECT_FALSE(client.downloadFile(target.string(), url("/moved"), {}));
     EXPECT_EQ(readFile(target), "");
     EXPECT_FALSE(client.downloadMemory(fileUrl, {}, out));
+}
+
+// A redirect loop ends at the limit instead of at the time-out.
+TEST_F(CurlDownloaderTest, MemoryRequestsStopAtThirtyRedirects) {
+    standin::LogCapture log;
+    ASSERT_TRUE(service->setFault(R"({"path": "/loop", "redirect": "/loop"})"));
+    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "redirect": "/loop"})"));
+    std::string out = "unchanged";
+    EXPECT_FALSE(client.downloadMemory(url("/loop"), {}, out));
+    EXPECT_FALSE(client.postRequest("{}", url("/collection/biz/upload"), {}, out));
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(log.has("MRCurlDownloader::downloadMemory",
+                        "curl download error Number of redirects hit maximum amount"));
+}
+
+// Shutdown sets the flag while a transfer waits on a silent server: the transfer ends on the flag, long
+// before its own time-out could end it.
+TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
+    ASSERT_TRUE(service->setFault(R"({"path": "/doc.json", "hang": true})"));
+    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
+    const auto target = temp.path() / "silent.bin";
+    const std::function<bool(const std::atomic<bool>*)> transfers[] = {
+        [&](const std::atomic<bool>* cancel) {
+            std::string out;
+            return client.downloadMemory(url("/doc.json"), {}, out, cancel);
+        },
+        [&](const std::atomic<bool>* cancel) {
+            std::string out;
+            return client.postRequest("{}", url("/collection/biz/upload"), {}, out, {60000, cancel});
+        },
+        [&](const std::atomic<bool>* cancel) {
+            return client.downloadFile(target.string(), url("/doc.json"), {}, cancel);
+        },
+    };
+    for (const auto& transfer : transfers) {
+        standin::LogCapture log;
+        std::atomic<bool> cancel{false};
+        auto running = std::async(std::launch::async, [&] { return transfer(&cancel); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+        EXPECT_FALSE(running.get());
+        EXPECT_TRUE(log.contains("aborted by an application callback"));
+    }
 }
 
 TEST_F(CurlDownloaderTest, PostRequestSendsTheBodyAsJson) {

@@ -53,6 +53,9 @@ struct FaultCase {
 const std::string kHeaderWithLength100 =
     "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n";
 
+const std::string kChunkedHeader =
+    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+
 const FaultCase kFaultCases[] = {
     {"Body",
      [](Connection& c, auto&) { c.send(LoopbackServer::response(200, "hello")); },
@@ -86,6 +89,62 @@ const FaultCase kFaultCases[] = {
      200,
      -1,
      "abc"},
+    {"ChunkedInPiecesWithAnExtension",
+     [](Connection& c, auto&) {
+         c.send(kChunkedHeader + "3;name=x\r\nabc\r\n");
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         c.send("A\r\n0123456789\r\n0\r\nTrailer: t\r\n\r\n");
+     },
+     true,
+     {},
+     200,
+     -1,
+     "abc0123456789"},
+    {"ChunkedWithoutTheLastChunk",
+     [](Connection& c, auto&) { c.send(kChunkedHeader + "3\r\nabc\r\n"); },
+     false,
+     {},
+     200,
+     -1,
+     "abc"},
+    {"ChunkedCutInTheLastChunk",
+     [](Connection& c, auto&) { c.send(kChunkedHeader + "3\r\nabc\r\n0\r\n"); },
+     false,
+     {},
+     200,
+     -1,
+     "abc"},
+    {"ChunkedCutInAChunk",
+     [](Connection& c, auto&) { c.send(kChunkedHeader + "9\r\nabc"); },
+     false,
+     {},
+     200,
+     -1,
+     "abc"},
+    {"ChunkSizeNotHex",
+     [](Connection& c, auto&) { c.send(kChunkedHeader + "3\r\nabc\r\nzz\r\nmore\r\n0\r\n\r\n"); },
+     false,
+     {},
+     200,
+     -1,
+     "abc"},
+    {"ChunkWithoutItsLineEnd",
+     [](Connection& c, auto&) { c.send(kChunkedHeader + "3\r\nabcdef\r\n0\r\n\r\n"); },
+     false,
+     {},
+     200,
+     -1,
+     "abc"},
+    {"NegativeContentLength",
+     [](Connection& c, auto&) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: -5\r\nConnection: close\r\n\r\nabc");
+     },
+     false, std::pair{CHttpClient::kErrorRequest, int(SOUP_SESSION_ERROR_ENCODING)}, 0, -2, ""},
+    {"UnparsableContentLength",
+     [](Connection& c, auto&) {
+         c.send("HTTP/1.1 200 OK\r\nContent-Length: 12x\r\nConnection: close\r\n\r\nabc");
+     },
+     false, std::pair{CHttpClient::kErrorRequest, int(SOUP_SESSION_ERROR_ENCODING)}, 0, -2, ""},
     {"SlowDrip",
      [](Connection& c, auto&) {
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
 #include "standin/services/harness/log_capture.h"
 #include "standin/services/harness/temp_folder.h"
@@ -223,6 +224,25 @@ TEST_F(HttpDownloaderTest, CancelEndsABlockedReadAndTheNextDownloadRuns) {
 
     ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
     EXPECT_EQ(readFile(dir_ / "pkg"), "hello");
+}
+
+TEST_F(HttpDownloaderTest, ShutdownEndsTheRunningTransferAndRefusesTheNext) {
+    server_.route("/silent", [](Connection& c, auto&) { c.hold(); });
+    server_.route("/pkg", [](Connection& c, auto&) { c.send(LoopbackServer::response(200, "hello")); });
+    CHttpDownloader downloader(3600);
+    std::string out;
+
+    auto download =
+        std::async(std::launch::async, [&] { return downloader.download2mem(out, server_.url("/silent")); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server_.requestHeads().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server_.requestHeads().size(), 1u);
+    downloader.shutdown();
+    EXPECT_FALSE(download.get());
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
+    EXPECT_FALSE(fs::exists(dir_ / "pkg"));
+    EXPECT_EQ(server_.requestHeads().size(), 1u);
 }
 
 }  // namespace

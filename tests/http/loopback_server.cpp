@@ -2,18 +2,22 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace mirelo::test {
 namespace {
 
 // Reads up to the blank line that ends a request head; empty when the peer sends something else.
-std::string readHead(int fd) {
+std::string readHead(int fd, SSL* tls) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t count =
+            tls ? SSL_read(tls, buffer, sizeof buffer) : ::recv(fd, buffer, sizeof buffer, 0);
         if (count <= 0)
             return {};
         head.append(buffer, static_cast<size_t>(count));
@@ -35,7 +39,8 @@ std::string targetOf(const std::string& head) {
 
 bool LoopbackServer::Connection::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t count = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t count = tls_ ? SSL_write(tls_, bytes.data(), static_cast<int>(bytes.size()))
+                                   : ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (count <= 0)
             return false;
         bytes.remove_prefix(static_cast<size_t>(count));
@@ -48,7 +53,13 @@ void LoopbackServer::Connection::hold() {
     server_.stopped_.wait(lock, [this] { return server_.stopping_; });
 }
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer(const std::string& certificateFile, const std::string& keyFile) {
+    if (!certificateFile.empty()) {
+        tlsContext_ = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_chain_file(tlsContext_, certificateFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(tlsContext_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+            std::abort();
+    }
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -74,6 +85,7 @@ LoopbackServer::~LoopbackServer() {
     ::close(listenFd_);
     for (std::thread& worker : workers_)
         worker.join();
+    SSL_CTX_free(tlsContext_);
 }
 
 void LoopbackServer::route(const std::string& path, Handler handler) {
@@ -82,7 +94,7 @@ void LoopbackServer::route(const std::string& path, Handler handler) {
 }
 
 std::string LoopbackServer::url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
+    return (tlsContext_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + target;
 }
 
 std::vector<std::string> LoopbackServer::requestHeads() const {
@@ -112,7 +124,15 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::serve(int fd) {
-    const std::string head = readHead(fd);
+    SSL* tls = tlsContext_ ? SSL_new(tlsContext_) : nullptr;
+    if (tls && (SSL_set_fd(tls, fd) != 1 || SSL_accept(tls) != 1)) {
+        SSL_free(tls);
+        std::lock_guard lock(mutex_);
+        openFds_.erase(fd);
+        ::close(fd);
+        return;
+    }
+    const std::string head = readHead(fd, tls);
     const std::string target = targetOf(head);
     Handler handler;
     if (!target.empty()) {
@@ -122,11 +142,15 @@ void LoopbackServer::serve(int fd) {
         if (found != routes_.end())
             handler = found->second;
     }
-    Connection connection(*this, fd);
+    Connection connection(*this, fd, tls);
     if (handler)
         handler(connection, target);
     else if (!target.empty())
         connection.send(response(404, "no route"));
+    if (tls) {
+        SSL_shutdown(tls);
+        SSL_free(tls);
+    }
     std::lock_guard lock(mutex_);
     openFds_.erase(fd);
     ::close(fd);

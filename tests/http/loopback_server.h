@@ -1,7 +1,8 @@
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for the client tests: the request's path picks a handler that
 // writes raw bytes, so any fault (silence, a drip, a dropped connection, a broken status line) is a few
-// lines. One thread per connection; every connection is closed after its handler returns.
+// lines. One thread per connection; every connection is closed after its handler returns. Given a
+// certificate and its key, every connection speaks TLS.
 
 #include <condition_variable>
 #include <functional>
@@ -13,13 +14,16 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace mirelo::test {
 
 class LoopbackServer {
   public:
     class Connection {
       public:
-        Connection(LoopbackServer& server, int fd) : server_(server), fd_(fd) {}
+        Connection(LoopbackServer& server, int fd, SSL* tls) : server_(server), fd_(fd), tls_(tls) {}
         // False once the peer is gone.
         bool send(std::string_view bytes);
         // Keeps the connection open and silent until the server stops.
@@ -28,10 +32,12 @@ class LoopbackServer {
       private:
         LoopbackServer& server_;
         int fd_;
+        SSL* tls_;
     };
     using Handler = std::function<void(Connection&, const std::string& target)>;
 
-    LoopbackServer();
+    // PEM files; empty for plain HTTP.
+    explicit LoopbackServer(const std::string& certificateFile = "", const std::string& keyFile = "");
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -50,6 +56,7 @@ class LoopbackServer {
     void acceptLoop();
     void serve(int fd);
 
+    SSL_CTX* tlsContext_ = nullptr;
     int listenFd_ = -1;
     int port_ = 0;
     mutable std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include "app/runtime/dispatcher_executor.h"
 #include "tests/kit/skin_folder.h"
 #include "ui/kit/button.h"
+#include "ui/kit/container.h"
 #include "ui/kit/edit.h"
 #include "ui/kit/window.h"
 
@@ -171,6 +172,87 @@ TEST_F(InputTest, ControlsRemovedDuringInputAreForgotten) {
     EXPECT_EQ(window.findControl("go"), nullptr);
     window.mouseMove({5, 95});
     window.mouseLeave();
+}
+
+TEST(HiddenInput, ControlsInsideAHiddenContainerGetNoInputAndLetGo) {
+    kit_test::SkinFolder skin;
+    startWindowThreadServices();
+    Window window;
+    ASSERT_FALSE(window.loadLayoutText(R"(<Window size="200,100"><TabLayout name="tabs">
+        <VerticalLayout><HorizontalLayout name="group"><Button name="inner"/></HorizontalLayout></VerticalLayout>
+        <VerticalLayout name="other"/></TabLayout></Window>)",
+                                       "hidden.xml"));
+    std::vector<std::string> seen;
+    window.setNotifyHandler([&](const Notification& n) {
+        seen.push_back(n.type + ":" + n.senderName);
+        return true;
+    });
+    window.layoutIfNeeded();
+    auto* inner = window.find<Button>("inner");
+    Point at{50, 50};
+    // Pressed, then its page goes away before the release.
+    window.mouseMove(at);
+    window.mouseDown(at, MouseButton::Left);
+    ASSERT_TRUE(inner->isPushed());
+    window.find<TabLayout>("tabs")->selectItem(1);
+    window.mouseUp(at, MouseButton::Left);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(inner->isHot());
+    EXPECT_FALSE(inner->isPushed());
+    EXPECT_NE(window.controlAt(at), inner);
+    // Hidden by an ancestor that is not a page: no hover, no click either.
+    window.find<TabLayout>("tabs")->selectItem(0);
+    window.findControl("group")->setVisible(false);
+    window.mouseMove(at);
+    window.mouseDown(at, MouseButton::Left);
+    window.mouseUp(at, MouseButton::Left);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(inner->isHot());
+    EXPECT_FALSE(inner->keyActivate() && window.keyDown(Key::Enter));
+}
+
+TEST(Keyboard, TabMovesTheFocusAndEnterSpaceAndEscapeAnswerABox) {
+    kit_test::SkinFolder skin;
+    startWindowThreadServices();
+    Window box;
+    ASSERT_FALSE(box.loadLayoutText(R"(<Window size="300,100" defaultbutton="ok"><VerticalLayout>
+        <HorizontalLayout height="30"><Label text="Title"/><Button name="closebtn" width="30"/></HorizontalLayout>
+        <HorizontalLayout><Button name="cancel" text="Cancel"/><Button name="hidden" visible="false"/>
+          <Button name="off" enabled="false"/><Option name="opt" text="Again"/><Button name="ok" text="OK"/>
+        </HorizontalLayout></VerticalLayout></Window>)",
+                                    "box.xml"));
+    std::vector<std::string> seen;
+    box.setNotifyHandler([&](const Notification& n) {
+        seen.push_back(n.type + ":" + n.senderName);
+        return true;
+    });
+    struct Step {
+        Key key;
+        const char* focused;  // after the key
+        std::vector<std::string> notified;
+    } steps[] = {
+        {Key::Enter, "", {"click:ok"}},  // nothing focused: the primary button
+        {Key::Tab, "closebtn", {}},
+        {Key::Tab, "cancel", {}},  // hidden and disabled buttons are skipped
+        {Key::Tab, "opt", {}},
+        {Key::Space, "opt", {"selectchanged:opt", "click:opt"}},
+        {Key::Tab, "ok", {}},
+        {Key::Tab, "closebtn", {}},  // round again
+        {Key::BackTab, "ok", {}},
+        {Key::BackTab, "opt", {}},
+        {Key::Enter, "opt", {"selectchanged:opt", "click:opt"}},
+        {Key::Escape, "opt", {"click:closebtn"}},
+    };
+    for (const auto& step : steps) {
+        seen.clear();
+        box.keyDown(step.key);
+        Control* focus = box.focusedControl();
+        EXPECT_EQ(focus ? focus->name() : "", step.focused) << static_cast<int>(step.key);
+        EXPECT_EQ(seen, step.notified) << static_cast<int>(step.key);
+    }
+    EXPECT_TRUE(box.showsFocusMark());
+    box.mouseDown({1, 90}, MouseButton::Left);
+    EXPECT_FALSE(box.showsFocusMark()) << "the mark shows only while the keyboard moves the focus";
 }
 
 }  // namespace

@@ -53,6 +53,52 @@ TEST_F(LayoutTest, VerticalAndHorizontalLayoutsShareTheRestAfterFixedSizesPaddin
     EXPECT_FALSE(window.isInCaption({100, 40}));
 }
 
+TEST_F(LayoutTest, FlexibleSpaceKeepsTheOddPixelsAndChildAlignmentPlacesTheRest) {
+    struct Case {
+        const char* attributes;
+        const char* children;
+        Rect a;
+        Rect b;
+    } cases[] = {
+        // 101 px for three spacers: 33, 33 and the last takes 35.
+        {"", R"(<Control name="a"/><Control/><Control name="b"/>)", {0, 0, 33, 40}, {66, 0, 101, 40}},
+        {"childalign=\"center\" childvalign=\"vcenter\"",
+         R"(<Control name="a" width="20" height="10"/><Control name="b" width="30" height="21"/>)",
+         {25, 15, 45, 25},
+         {45, 9, 75, 30}},
+        {"childalign=\"right\" childvalign=\"bottom\"",
+         R"(<Control name="a" width="20" height="10"/><Control name="b" width="30"/>)",
+         {51, 30, 71, 40},
+         {71, 0, 101, 40}},
+    };
+    for (const auto& c : cases) {
+        std::string xml = std::string(R"(<Window size="101,40"><HorizontalLayout )") + c.attributes + ">" +
+                          c.children + "</HorizontalLayout></Window>";
+        load(xml);
+        EXPECT_EQ(rectOf("a"), c.a) << c.attributes;
+        EXPECT_EQ(rectOf("b"), c.b) << c.attributes;
+    }
+    load(R"(<Window size="40,101"><VerticalLayout childvalign="bottom" childalign="center">
+        <Control name="a" width="10" height="20"/></VerticalLayout></Window>)");
+    EXPECT_EQ(rectOf("a"), (Rect{15, 81, 25, 101}));
+}
+
+TEST_F(LayoutTest, ATextChangeLaysOutAnAutoSizedLabelAgainAndNamesMayRepeat) {
+    load(R"(<Window size="400,30"><HorizontalLayout>
+        <Label name="auto" autocalcwidth="true" text="M"/><Control name="after"/>
+        <HorizontalLayout><Label name="twice"/></HorizontalLayout><Label name="twice"/>
+      </HorizontalLayout></Window>)");
+    int before = rectOf("auto").width();
+    window.find<Label>("auto")->setText("MMMMMMMMMMMMMMMMMMMM");
+    window.layoutIfNeeded();
+    EXPECT_GT(rectOf("auto").width(), before * 10);
+    EXPECT_EQ(rectOf("after").left, rectOf("auto").right);
+    std::vector<Control*> both = window.findAllControls("twice");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], window.findControl("twice"));
+    EXPECT_NE(both[0], both[1]);
+}
+
 TEST_F(LayoutTest, FloatsTakeTheirPositionFromTheParentAndNegativeOnesCountFromTheFarEdge) {
     load(R"(<Window size="300,200">
       <VerticalLayout>
@@ -185,7 +231,7 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
         deep += "</VerticalLayout>";
     deep += "</Window>";
     load(deep);
-    EXPECT_EQ(window.size(), (Size{16384, 1}));
+    EXPECT_EQ(window.size(), (Size{kMaxSurfaceSide, 1}));
     EXPECT_EQ(window.findControl("bottom"), nullptr);
     EXPECT_TRUE(skin.log.contains("nesting deeper than"));
 
@@ -196,7 +242,7 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
                                       "absurd.xml"));
     other.layoutIfNeeded();
     Control* huge = other.findControl("huge");
-    EXPECT_LE(huge->fixedSize().width, 16384);
+    EXPECT_LE(huge->fixedSize().width, kMaxSurfaceSide);
     EXPECT_GE(huge->rect().width(), 0);
     EXPECT_GE(huge->rect().height(), 0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
@@ -166,6 +168,41 @@ TEST_F(GetPlayerUrlTest, ProfileLookupFollowsOnlyForAnEmptyApplicationList) {
     EXPECT_EQ(requestCount("/mnq/properties"), 1);
     EXPECT_EQ(requestCount("/mnq/custom-game"), 1);
     EXPECT_EQ(byGame.desktopGameName, "Game 42");
+}
+
+struct SilentRoute {
+    const char* path;
+    const char* gameFlag;  // "1" takes the game-profile post after the document
+    const char* tag;       // where the thread's line after the silent transfer is logged
+    const char* lastLine;
+};
+
+// Against a server that accepts and then says nothing, shutdown still ends the configuration thread
+// within its wait: the blocked transfer is cancelled and no fallback starts after it.
+TEST_F(GetPlayerUrlTest, ShutdownEndsTheThreadBlockedOnASilentServer) {
+    const SilentRoute routes[] = {
+        {"/mr/orvelleex", "", kTag, "version: url: spareurl:"},
+        {"/mnq/custom-game", "1", "QVDownloaderModel::_getAppInfoByGameID", "ret:"},
+        {"/silent.png", "1", "QVDownloaderModel::_getAppInfoByGameID", "download url: name:"},
+    };
+    putData("custom-game/42.json", R"({"data": {"icon": ")" + url("/silent.png") + R"(", "gameName": "G"}})");
+    for (const SilentRoute& route : routes) {
+        SCOPED_TRACE(route.path);
+        ASSERT_TRUE(service->clearFaults());
+        fault(std::string(R"({"path": ")") + route.path + R"(", "hang": true})");
+        QVDownloaderModel fresh;
+        fresh.gameFlag = route.gameFlag;
+        fresh.gameId = "42";
+        fresh.startGetPlayerUrl();
+        // Time for the thread to reach the silent route; shutdown must work at any point anyway.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        fresh.clear();
+        // The thread got past the silent transfer while clear waited for it, without a fallback.
+        EXPECT_TRUE(log->has(route.tag, route.lastLine));
+        EXPECT_TRUE(log->has("QVDownloaderModel::clear", "clear end"));
+        EXPECT_FALSE(logged("error 1"));
+        log->clear();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 #include "base/log/log.h"
 #include "ui/image/qv_image_control.h"
+#include "ui/kit/bitmap.h"
+#include "ui/kit/image_store.h"
+#include "ui/kit/label.h"
+#include "ui/kit/offscreen.h"
 #include "ui/kit/skin_context.h"
 #include "ui/kit/window.h"
 #include "ui/resources/skin_resources.h"
@@ -111,6 +115,85 @@ TEST_F(SkinStartupTest, MainWindowHoldsTheNamedControls) {
         EXPECT_NE(window.findControl(name), nullptr) << name;
     }
     EXPECT_EQ(window.findControl("installnowbtn")->displayText(), "一键安装");
+    EXPECT_EQ(window.findAllControls("homepageBtn").size(), 2u) << "the link of pages 1 and 2";
+}
+
+TEST_F(SkinStartupTest, TheShadowMeetsTheWindowWithoutAGap) {
+    // The root is 640 x 400 at (4, 4): the shadow image is clear exactly under it, shaded right after it.
+    struct Case {
+        const char* file;
+        int scale;
+    } cases[] = {{"bg_shadow.png", 1}, {"enlarge200/bg_shadow.png", 2}};
+    for (const auto& c : cases) {
+        auto bytes = readSkinFile(c.file);
+        ASSERT_TRUE(bytes) << c.file;
+        ui::kit::Bitmap shadow = ui::kit::Bitmap::decode(*bytes);
+        int middle = 200 * c.scale;
+        EXPECT_EQ(shadow.pixelAt(643 * c.scale, middle) >> 24, 0u) << c.file;
+        EXPECT_EQ(shadow.pixelAt(320 * c.scale, 403 * c.scale) >> 24, 0u) << c.file;
+        for (int x = 644 * c.scale; x < 652 * c.scale; ++x)
+            EXPECT_GT(shadow.pixelAt(x, middle) >> 24, 0u) << c.file << " x " << x;
+        EXPECT_GT(shadow.pixelAt(320 * c.scale, 404 * c.scale) >> 24, 0u) << c.file;
+    }
+}
+
+class BoxLayoutTest : public SkinStartupTest {
+  protected:
+    void TearDown() override {
+        useScale(1.0f);
+        SkinStartupTest::TearDown();
+    }
+    void useScale(float factor) {
+        DisplayScale scale = displayScaleForFactor(factor);
+        ui::kit::setDpiScale(scale.factor, scale.fontOffset);
+        registerSkinFonts();
+        ui::kit::clearSkinImages();
+    }
+};
+
+TEST_F(BoxLayoutTest, TheNoticeIconStaysBesideAShortCentredText) {
+    ui::kit::Window box;
+    ASSERT_FALSE(box.loadLayout("common\\xml_messagebox_noicon.xml").has_value());
+    ui::kit::Control* icon = box.findControl("msgiconimage");
+    icon->setVisible(true);
+    box.findControl("descriptlabel")->setText("网络连接失败，请检查网络后重试");
+    box.layoutIfNeeded();
+    const ui::kit::Rect& text = box.findControl("descriptlabel")->rect();
+    const ui::kit::Rect& row = box.findControl("descriptlabel")->parent()->rect();
+    EXPECT_EQ(text.left, icon->rect().right + 12);
+    EXPECT_NEAR(icon->rect().left - (row.left + 16), row.right - 16 - text.right, 1) << "centred as a group";
+}
+
+TEST_F(BoxLayoutTest, TheLowSpaceLinkLiesUnderItsAreaAtEveryScale) {
+    for (float factor : {1.0f, 1.5f, 2.0f}) {
+        useScale(factor);
+        ui::kit::Window box;
+        ASSERT_FALSE(box.loadLayout("common\\xml_messageboxex.xml").has_value());
+        box.findControl("descriptlabel")
+            ->setText(
+                "该目录可用空间不足4G，模拟器可能运行异常。<n>请清理空间后重试，或者 <c "
+                "#6666FF>下载云游戏版本<c>");
+        ui::kit::Bitmap shown = ui::kit::renderWindow(box);
+        ui::kit::Rect link{shown.width(), shown.height(), 0, 0};
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                std::uint32_t p = shown.pixelAt(x, y);
+                int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (b > 150 && b > r + 60 && b > g + 60) {
+                    link = {std::min(link.left, x), std::min(link.top, y), std::max(link.right, x + 1),
+                            std::max(link.bottom, y + 1)};
+                }
+            }
+        }
+        ASSERT_FALSE(link.isEmpty()) << factor;
+        ui::kit::Rect area{static_cast<int>(228 * factor), static_cast<int>(56 * factor),
+                           static_cast<int>(328 * factor), static_cast<int>(80 * factor)};
+        EXPECT_GE(link.top, area.top) << factor;
+        EXPECT_LE(link.bottom, area.bottom) << factor;
+        int centre = (link.left + link.right) / 2;
+        EXPECT_TRUE(centre >= area.left && centre < area.right)
+            << factor << " link x " << link.left << "-" << link.right;
+    }
 }
 
 }  // namespace

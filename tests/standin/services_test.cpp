@@ -62,6 +62,65 @@ TEST_F(StandinServicesTest, ServesStaticFilesWithLengthAndRanges) {
     EXPECT_EQ(range->get_header_value("Content-Range"), "bytes 69998-70003/70004");
 }
 
+TEST_F(StandinServicesTest, RangeFaultsAndValidators) {
+    auto head = client->Head("/pkg/player.bin");
+    ASSERT_TRUE(head);
+    const std::string etag = head->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    EXPECT_FALSE(head->get_header_value("Last-Modified").empty());
+
+    struct Case {
+        const char* fault;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    const std::string tail = "xxtail";
+    const Case cases[] = {
+        {nullptr, {{"Range", "bytes=69998-"}, {"If-Range", etag}}, 206, tail, "bytes 69998-70003/70004"},
+        {nullptr, {{"Range", "bytes=69998-70003"}, {"If-Range", "\"old\""}}, 200, payload, ""},
+        {nullptr, {{"Range", "bytes=70004-"}}, 416, "range not satisfiable", "bytes */70004"},
+        {R"({"path": "/pkg/player.bin", "ignoreRange": true})",
+         {{"Range", "bytes=69998-"}},
+         200,
+         payload,
+         ""},
+        {R"({"path": "/pkg/player.bin", "wrongRange": true})",
+         {{"Range", "bytes=69998-70003"}},
+         206,
+         tail,
+         "bytes 69999-70004/70004"},
+        {R"({"path": "/pkg/player.bin", "rateLimit": 1000000})",
+         {{"Range", "bytes=69998-"}},
+         206,
+         tail,
+         "bytes 69998-70003/70004"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(service->clearFaults());
+        if (c.fault) {
+            ASSERT_TRUE(service->setFault(c.fault));
+        }
+        auto answer = client->Get("/pkg/player.bin", c.headers);
+        ASSERT_TRUE(answer) << c.fault;
+        EXPECT_EQ(answer->status, c.status) << c.fault;
+        EXPECT_EQ(answer->body, c.body) << c.fault;
+        EXPECT_EQ(answer->get_header_value("Content-Range"), c.contentRange) << c.fault;
+    }
+
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg/player.bin", "changeFile": 1})"));
+    auto changed = client->Get("/pkg/player.bin", {{"Range", "bytes=0-0"}, {"If-Range", etag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
+    EXPECT_EQ(changed->body, std::string(payload.size() - 4, static_cast<char>(~'x')) + "\x8b\x9e\x96\x93");
+
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg/player.bin", "stallAfter": 1000})"));
+    client->set_read_timeout(0, 300000);
+    EXPECT_FALSE(client->Get("/pkg/player.bin"));
+}
+
 TEST_F(StandinServicesTest, RefusesPathsOutsideTheFilesFolder) {
     for (const char* path :
          {"/missing.bin", "/../settings.ini", "/pkg/../../faults.json", "/%2e%2e/faults.json"}) {

@@ -1,6 +1,8 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <fstream>
+
 #include "tests/upload/upload_fixture.h"
 
 namespace {
@@ -39,6 +41,26 @@ TEST_F(UploadTest, UploadUrlsAreOneTime) {
     auto unknown = client.Put("/oss/upload?ticket=0123", "x", "application/zip");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 403);
+}
+
+// An answer that nests without end is refused like any other malformed answer, on both paths, instead of
+// taking the program down with it.
+TEST_F(UploadTest, DeeplyNestedUploadUrlAnswerIsRefused) {
+    writeLog("downloader/downloader.log", 5000, 6);
+    std::ofstream(service().filesFolder() / "nested.json") << std::string(150000, '[');
+    ASSERT_TRUE(
+        service().setFault(R"({"path": "/mnq/oss/mnq/error-log-temporary-upload-url", "redirect": ")" +
+                           service().baseUrl() + R"(/nested.json"})"));
+    for (const bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        const UploadOutcome outcome = upload(asynchronous);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_TRUE(outcome.objectName.empty());
+        EXPECT_TRUE(workFolderIsClean());
+    }
+    // The whole answer arrived and was refused by the parser, not by the transfer.
+    EXPECT_TRUE(log.has("MRCurlDownloader::postRequest", "curl download sucess 150000"));
+    EXPECT_TRUE(log.has("MROSSUploadHelper::uploadFile", "data is not json"));
 }
 
 }  // namespace

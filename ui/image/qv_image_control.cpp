@@ -10,7 +10,7 @@
 namespace {
 
 // A resampled copy larger than this is not built; the source is stretched by the draw instead.
-constexpr int kMaxScaledSide = 4096;
+constexpr int kMaxScaledSide = ui::kit::Bitmap::kMaxImageSide;
 
 struct PixbufDeleter {
     void operator()(GdkPixbuf* p) const { g_object_unref(p); }
@@ -25,9 +25,9 @@ ui::kit::Bitmap toBitmap(GdkPixbuf* pixbuf) {
 
 }  // namespace
 
+// The decoded file and its copy at the control's size: one full-size copy only.
 struct QVImageControl::Images {
-    PixbufPtr source;
-    ui::kit::Bitmap sourceBitmap;
+    ui::kit::Bitmap source;
     ui::kit::Bitmap scaled;
 };
 
@@ -46,7 +46,7 @@ QVImageControl::Band QVImageControl::bandFor(int sourceWidth, int sourceHeight, 
 }
 
 bool QVImageControl::hasSourceImage() const {
-    return images_->source != nullptr;
+    return !images_->source.isNull();
 }
 bool QVImageControl::hasScaledImage() const {
     return !images_->scaled.isNull();
@@ -58,8 +58,12 @@ void QVImageControl::_setBkImage(const std::string& path) {
         setBkImage(path);
         return;
     }
+    // The header says the size before anything is decoded.
+    int width = 0, height = 0;
+    bool fits = gdk_pixbuf_get_file_info(path.c_str(), &width, &height) &&
+                width <= ui::kit::Bitmap::kMaxImageSide && height <= ui::kit::Bitmap::kMaxImageSide;
     GError* error = nullptr;
-    PixbufPtr source(gdk_pixbuf_new_from_file(path.c_str(), &error));
+    PixbufPtr source(fits ? gdk_pixbuf_new_from_file(path.c_str(), &error) : nullptr);
     g_clear_error(&error);
     if (!source) {
         LOGP("Ximage load png error!  %s", path.c_str());
@@ -67,8 +71,7 @@ void QVImageControl::_setBkImage(const std::string& path) {
         invalidate();
         return;
     }
-    images_->sourceBitmap = toBitmap(source.get());
-    images_->source = std::move(source);
+    images_->source = toBitmap(source.get());
     invalidate();
 }
 
@@ -79,19 +82,19 @@ void QVImageControl::event(const ui::kit::Event& e) {
 }
 
 void QVImageControl::paintBkImage(ui::kit::Painter& painter) {
-    if (!images_->source || !imageMode_) {
+    if (images_->source.isNull() || !imageMode_) {
         Control::paintBkImage(painter);
         return;
     }
     int w = rect_.width();
     int h = rect_.height();
-    GdkPixbuf* source = images_->source.get();
-    int sourceWidth = gdk_pixbuf_get_width(source);
-    int sourceHeight = gdk_pixbuf_get_height(source);
+    const ui::kit::Bitmap& source = images_->source;
+    int sourceWidth = source.width();
+    int sourceHeight = source.height();
     if (w <= 0 || h <= 0)
         return;
     if (sourceWidth == w && sourceHeight == h) {
-        painter.drawBitmap(images_->sourceBitmap, rect_, false);
+        painter.drawBitmap(source, rect_, false);
         return;
     }
     if (images_->scaled.isNull()) {
@@ -100,16 +103,12 @@ void QVImageControl::paintBkImage(ui::kit::Painter& painter) {
             return;
         if (w > kMaxScaledSide || h > kMaxScaledSide) {
             LOGP("control %d x %d too large to resample; drawing the source stretched", w, h);
-            painter.drawBitmap(images_->sourceBitmap, rect_, true);
+            painter.drawBitmap(source, rect_, true);
             return;
         }
-        PixbufPtr cut(gdk_pixbuf_new_subpixbuf(source, 0, band.top, sourceWidth, band.rows));
-        if (!cut)
+        images_->scaled = source.resampledBand(band.top, band.rows, w, h);
+        if (images_->scaled.isNull())
             return;
-        PixbufPtr resampled(gdk_pixbuf_scale_simple(cut.get(), w, h, GDK_INTERP_HYPER));
-        if (!resampled)
-            return;
-        images_->scaled = toBitmap(resampled.get());
     }
     painter.drawBitmap(images_->scaled, rect_, true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // QVImageControl: shows an image file from disk (a game icon) filling its rectangle. The image is cut to
-// a centred horizontal band of the control's aspect ratio and resampled once per load with bicubic
-// (GDK_INTERP_HYPER) quality; every paint after that draws the ready copy.
+// a centred horizontal band of the control's aspect ratio and resampled once per load with a
+// high-quality filter; every paint after that draws the ready copy. Files whose header announces more
+// than Bitmap::kMaxImageSide a side are refused undecoded.
 
 #include <memory>
 #include <string>

@@ -6,24 +6,74 @@
 
 #include "base/log/log.h"
 #include "ui/kit/bitmap_pixels.h"
+#include "ui/kit/geometry.h"
 #include "ui/kit/png_surface.h"
 
 namespace ui::kit {
 namespace {
 
-// Larger images are refused: a layout or a file must not make the kit allocate without end.
-constexpr int kMaxSide = 16384;
+// The bytes go to the decoder in slices, so that a header announcing an image too large stops the
+// decoding before the pixels.
+constexpr std::size_t kDecodeSlice = 64 * 1024;
 
 struct PixbufDeleter {
     void operator()(GdkPixbuf* p) const { g_object_unref(p); }
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
 
+bool tooLarge(int width, int height) {
+    if (width <= Bitmap::kMaxImageSide && height <= Bitmap::kMaxImageSide)
+        return false;
+    LOGT("Bitmap::decode", "image too large: %d x %d", width, height);
+    return true;
+}
+
+int bigEndian(const std::vector<std::uint8_t>& b, size_t at, int bytes) {
+    int value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | b[at + static_cast<size_t>(i)];
+    return value;
+}
+
+// The size a PNG or JPEG header announces, read before any decoder sees the bytes; false for other
+// formats (the loader's own size report guards those).
+bool headerTooLarge(const std::vector<std::uint8_t>& b) {
+    if (isPng(b.data(), b.size()) && b.size() >= 24)
+        return tooLarge(bigEndian(b, 16, 4) & 0x7FFFFFFF, bigEndian(b, 20, 4) & 0x7FFFFFFF);
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    for (size_t at = 2; at + 9 <= b.size() && b[at] == 0xFF;) {
+        int marker = b[at + 1];
+        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return tooLarge(bigEndian(b, at + 7, 2), bigEndian(b, at + 5, 2));
+        at += 2 + static_cast<size_t>(bigEndian(b, at + 2, 2));
+    }
+    return false;
+}
+
+void onSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer refused) {
+    if (tooLarge(width, height))
+        *static_cast<bool*>(refused) = true;
+}
+
 PixbufPtr decodePixbuf(const std::vector<std::uint8_t>& bytes) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool refused = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &refused);
     GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-              gdk_pixbuf_loader_close(loader, &error);
+    bool ok = true;
+    for (std::size_t at = 0; ok && !refused && at < bytes.size(); at += kDecodeSlice) {
+        ok = gdk_pixbuf_loader_write(loader, bytes.data() + at, std::min(kDecodeSlice, bytes.size() - at),
+                                     &error);
+    }
+    if (refused) {
+        gdk_pixbuf_loader_close(loader, nullptr);
+        g_clear_error(&error);
+        g_object_unref(loader);
+        return nullptr;
+    }
+    ok = ok && gdk_pixbuf_loader_close(loader, &error);
     if (!ok) {
         gdk_pixbuf_loader_close(loader, nullptr);
         LOGP("image decode failed: %s", error ? error->message : "unknown");
@@ -59,7 +109,7 @@ std::uint32_t surfacePixel(cairo_surface_t* surface, int x, int y) {
 
 Bitmap Bitmap::fromRgbRows(int width, int height, int stride, bool hasAlpha, const std::uint8_t* rows) {
     Bitmap bitmap;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !rows)
+    if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide || !rows)
         return bitmap;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -90,18 +140,16 @@ Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     // PNG at its own size (every skin image at scale 1.0) skips gdk-pixbuf and its copy; resampling
     // stays with gdk-pixbuf.
     if (unscaled && isPng(bytes.data(), bytes.size())) {
-        cairo_surface_t* surface = decodePngSurface(bytes.data(), bytes.size(), kMaxSide);
+        cairo_surface_t* surface = decodePngSurface(bytes.data(), bytes.size(), kMaxImageSide);
         return surface ? Bitmap(std::make_shared<Pixels>(surface)) : Bitmap();
     }
+    if (headerTooLarge(bytes))
+        return {};
     PixbufPtr pixbuf = decodePixbuf(bytes);
     if (!pixbuf)
         return {};
     int w = gdk_pixbuf_get_width(pixbuf.get());
     int h = gdk_pixbuf_get_height(pixbuf.get());
-    if (w > kMaxSide || h > kMaxSide) {
-        LOGP("image too large: %d x %d", w, h);
-        return {};
-    }
     if (!unscaled) {
         int sw = std::max(1, static_cast<int>(w * scale));
         int sh = std::max(1, static_cast<int>(h * scale));
@@ -112,6 +160,28 @@ Bitmap Bitmap::decode(const std::vector<std::uint8_t>& bytes, double scale) {
     return fromRgbRows(gdk_pixbuf_get_width(pixbuf.get()), gdk_pixbuf_get_height(pixbuf.get()),
                        gdk_pixbuf_get_rowstride(pixbuf.get()), gdk_pixbuf_get_has_alpha(pixbuf.get()),
                        gdk_pixbuf_read_pixels(pixbuf.get()));
+}
+
+Bitmap Bitmap::resampledBand(int top, int rows, int width, int height) const {
+    if (!pixels_ || top < 0 || rows <= 0 || top + rows > this->height() || width <= 0 || height <= 0 ||
+        width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
+        return {};
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return {};
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, static_cast<double>(width) / this->width(), static_cast<double>(height) / rows);
+    cairo_set_source_surface(cr, pixels_->surface, 0, -top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, this->width(), rows);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return Bitmap(std::make_shared<Pixels>(surface));
 }
 
 int Bitmap::width() const {

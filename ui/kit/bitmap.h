@@ -12,11 +12,19 @@ class Bitmap {
   public:
     Bitmap() = default;
 
+    // The largest side of an image that is decoded at all: more than a skin or a campaign image needs.
+    static constexpr int kMaxImageSide = 4096;
+
     // Decodes PNG, JPEG, BMP, ICO... by content (not by name), then scales by `scale` (1.0: as is).
-    // A null Bitmap when the bytes do not decode.
+    // The size is read from the header first: a larger image than kMaxImageSide is refused before any
+    // pixel is decoded. A null Bitmap when the bytes do not decode or are refused.
     static Bitmap decode(const std::vector<std::uint8_t>& bytes, double scale = 1.0);
     // From straight (not premultiplied) RGB or RGBA rows, 8 bits a channel.
     static Bitmap fromRgbRows(int width, int height, int stride, bool hasAlpha, const std::uint8_t* rows);
+
+    // Rows [top, top + rows) of this bitmap resampled to width x height with a high-quality filter; null
+    // when the band or the size is empty or too large.
+    Bitmap resampledBand(int top, int rows, int width, int height) const;
 
     bool isNull() const { return !pixels_; }
     int width() const;

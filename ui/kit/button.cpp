@@ -2,6 +2,7 @@
 
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/painter.h"
+#include "ui/kit/skin_state.h"
 #include "ui/kit/window.h"
 
 namespace ui::kit {
@@ -68,6 +69,24 @@ void Button::event(const Event& e) {
 
 void Button::activate() {
     notify("click");
+}
+
+bool Button::keyActivate() {
+    if (!isEnabled())
+        return false;
+    activate();
+    return true;
+}
+
+void Button::paintBorder(Painter& painter) {
+    Label::paintBorder(painter);
+    if (!isFocused() || !window() || !window()->showsFocusMark())
+        return;
+    // The focus mark: a thin frame just inside the button, drawn only while the keyboard moves the focus.
+    constexpr Color kFocusMark = 0xE0FADE4B;
+    int width = std::max(1, scaled(1));
+    Rect mark = rect_.deflated({width, width, width, width});
+    painter.strokeRect(mark, width, kFocusMark, 0);
 }
 
 Color Button::stateTextColor() const {

@@ -14,6 +14,7 @@ class Button : public Label {
     void event(const Event& e) override;
     bool blocksCaptionDrag() const override { return true; }
     bool takesFocus() const override { return true; }
+    bool keyActivate() override;
 
     void setNormalImage(const std::string& image) { normalImage_ = image, invalidate(); }
     void setHotImage(const std::string& image) { hotImage_ = image, invalidate(); }
@@ -22,6 +23,7 @@ class Button : public Label {
 
   protected:
     void paintStatusImage(Painter& painter) override;
+    void paintBorder(Painter& painter) override;
     Color stateTextColor() const override;
     // A released click over the button: notifies "click".
     virtual void activate();

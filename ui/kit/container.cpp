@@ -24,13 +24,24 @@ Size alongAxis(Size s, Axis axis) {
     return axis == Axis::Vertical ? Size{s.height, s.width} : s;
 }
 
+// Where leftover room goes: 0 before the children, 0.5 around them, 1 after them.
+double alignAlong(Axis axis, HAlign align, VAlign valign) {
+    if (axis == Axis::Horizontal)
+        return align == HAlign::Center ? 0.5 : align == HAlign::Right ? 1.0 : 0.0;
+    return valign == VAlign::Center ? 0.5 : valign == VAlign::Bottom ? 1.0 : 0.0;
+}
+
 // Places the non-floating visible children one after another along `axis`, `gap` apart: children
-// that want no length share what the others leave; across the axis each fills the area unless it
-// wants less.
+// that want no length share what the others leave (the last of them takes the odd pixels); when none
+// does, the leftover room is placed by the child alignment. Across the axis each fills the area unless
+// it wants less, and then sits where the child alignment puts it.
 void stackChildren(const std::vector<std::unique_ptr<Control>>& children, const Rect& realArea, int gap,
-                   Axis axis) {
+                   Axis axis, HAlign childAlign, VAlign childVAlign) {
     const Size available{realArea.width(), realArea.height()};
     const Rect area = alongAxis(realArea, axis);
+    const Axis across = axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal;
+    const double alongShare = alignAlong(axis, childAlign, childVAlign);
+    const double acrossShare = alignAlong(across, childAlign, childVAlign);
     int fixedTotal = 0;
     int adjustable = 0;
     int placed = 0;
@@ -50,8 +61,11 @@ void stackChildren(const std::vector<std::unique_ptr<Control>>& children, const 
     }
     if (placed > 1)
         fixedTotal += gap * (placed - 1);
-    int expand = adjustable > 0 ? std::max(0, area.width() - fixedTotal) / adjustable : 0;
-    int x = area.left;
+    const int leftover = std::max(0, area.width() - fixedTotal);
+    const int expand = adjustable > 0 ? leftover / adjustable : 0;
+    int oddPixels = adjustable > 0 ? leftover % adjustable : 0;
+    int flexibleLeft = adjustable;
+    int x = area.left + (adjustable == 0 ? static_cast<int>(leftover * alongShare) : 0);
     for (const auto& child : children) {
         if (!child->isVisible() || child->isFloat())
             continue;
@@ -59,12 +73,16 @@ void stackChildren(const std::vector<std::unique_ptr<Control>>& children, const 
         Size wanted = alongAxis(child->estimateSize(available), axis);
         Size low = alongAxis(child->minSize(), axis);
         Size high = alongAxis(child->maxSize(), axis);
-        int width = clampSize(wanted.width == 0 ? expand : wanted.width, low.width, high.width);
+        int length = wanted.width;
+        if (length == 0) {
+            length = expand + (--flexibleLeft == 0 ? oddPixels : 0);
+        }
+        int width = clampSize(length, low.width, high.width);
         int room = std::max(0, area.height() - pad.top - pad.bottom);
         int height = wanted.height == 0 ? room : std::min(wanted.height, room);
         height = clampSize(height, low.height, high.height);
-        child->setRect(alongAxis(
-            {x + pad.left, area.top + pad.top, x + pad.left + width, area.top + pad.top + height}, axis));
+        int top = area.top + pad.top + static_cast<int>(std::max(0, room - height) * acrossShare);
+        child->setRect(alongAxis({x + pad.left, top, x + pad.left + width, top + height}, axis));
         x += pad.left + width + pad.right + gap;
     }
 }
@@ -123,6 +141,18 @@ Control* Container::find(std::string_view name) {
     return nullptr;
 }
 
+void Container::findAll(std::string_view name, std::vector<Control*>& out) {
+    if (this->name() == name)
+        out.push_back(this);
+    for (auto& child : children_) {
+        if (auto* container = dynamic_cast<Container*>(child.get())) {
+            container->findAll(name, out);
+        } else if (child->name() == name) {
+            out.push_back(child.get());
+        }
+    }
+}
+
 void Container::attach(Window* window, Container* parent) {
     Control::attach(window, parent);
     for (auto& child : children_)
@@ -164,11 +194,16 @@ bool Container::setAttribute(std::string_view name, std::string_view value) {
     if (name == "inset") {
         inset_ = scaledRect(parseRect(value));
     } else if (name == "childpadding") {
-        childPadding_ = std::clamp(scaled(parseInt(value)), 0, 16384);
+        childPadding_ = std::clamp(scaled(parseInt(value)), 0, kMaxSurfaceSide);
     } else if (name == "mousechild") {
         mouseChildren_ = parseBool(value);
-    } else if (name == "vscrollbar" || name == "hscrollbar" || name == "childalign" ||
-               name == "childvalign") {
+    } else if (name == "childalign") {
+        childAlign_ = value == "center" ? HAlign::Center : value == "right" ? HAlign::Right : HAlign::Left;
+    } else if (name == "childvalign") {
+        childVAlign_ = value == "vcenter" || value == "center" ? VAlign::Center
+                       : value == "bottom"                     ? VAlign::Bottom
+                                                               : VAlign::Top;
+    } else if (name == "vscrollbar" || name == "hscrollbar") {
         // Accepted without effect: nothing in this kit scrolls.
     } else {
         return Control::setAttribute(name, value);
@@ -203,11 +238,11 @@ Control* Container::hitTest(Point p) {
 }
 
 void VerticalLayout::layoutChildren(const Rect& area) {
-    stackChildren(children_, area, childPadding(), Axis::Vertical);
+    stackChildren(children_, area, childPadding(), Axis::Vertical, childAlign_, childVAlign_);
 }
 
 void HorizontalLayout::layoutChildren(const Rect& area) {
-    stackChildren(children_, area, childPadding(), Axis::Horizontal);
+    stackChildren(children_, area, childPadding(), Axis::Horizontal, childAlign_, childVAlign_);
 }
 
 bool TabLayout::selectItem(int index) {

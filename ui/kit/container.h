@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/kit/control.h"
+#include "ui/kit/text_style.h"
 
 namespace ui::kit {
 
@@ -25,6 +26,8 @@ class Container : public Control {
     int indexOf(const Control* child) const;
     // The first control named `name` in this subtree (this one included), depth first.
     Control* find(std::string_view name);
+    // Every control named `name` in this subtree, in tree order (a name may repeat across pages).
+    void findAll(std::string_view name, std::vector<Control*>& out);
 
     const Rect& inset() const { return inset_; }
     int childPadding() const { return childPadding_; }
@@ -42,6 +45,9 @@ class Container : public Control {
     Rect floatRect(const Control& child) const;
 
     std::vector<std::unique_ptr<Control>> children_;
+    // How children sit in room they leave ("childalign", "childvalign").
+    HAlign childAlign_ = HAlign::Left;
+    VAlign childVAlign_ = VAlign::Top;
 
   private:
     Rect inset_;

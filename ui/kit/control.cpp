@@ -10,11 +10,8 @@
 namespace ui::kit {
 namespace {
 
-// Any size a layout gives is kept within this, so absurd values cannot make surfaces or loops explode.
-constexpr int kMaxExtent = 16384;
-
 int clampExtent(int value) {
-    return std::clamp(value, 0, kMaxExtent);
+    return std::clamp(value, 0, kMaxSurfaceSide);
 }
 
 // A width or height attribute: scaled, then kept within the limit above.
@@ -39,11 +36,16 @@ void Control::attach(Window* window, Container* parent) {
 }
 
 void Control::setRect(const Rect& rect) {
+    Rect old = rect_;
     rect_ = rect;
     if (rect_.right < rect_.left)
         rect_.right = rect_.left;
     if (rect_.bottom < rect_.top)
         rect_.bottom = rect_.top;
+    if (window_ && rect_ != old) {
+        window_->invalidate(old);
+        window_->invalidate(rect_);
+    }
 }
 
 void Control::setFloat(bool value) {
@@ -84,6 +86,14 @@ void Control::setVisible(bool visible) {
     if (!visible && window_)
         window_->controlHidden(this);
     needParentUpdate();
+}
+
+bool Control::isShownInWindow() const {
+    for (const Control* c = this; c; c = c->parent()) {
+        if (!c->isVisible())
+            return false;
+    }
+    return true;
 }
 
 void Control::setEnabled(bool enabled) {
@@ -272,9 +282,10 @@ void Control::setFocused(bool focused) {
 }
 
 void Control::needParentUpdate() {
-    if (window_)
-        window_->needLayout();
+    if (!window_)
+        return;
     invalidate();
+    window_->repaintAfterLayout(this);
 }
 
 }  // namespace ui::kit

@@ -53,6 +53,8 @@ class Control {
 
     bool isVisible() const { return visible_; }
     virtual void setVisible(bool visible);
+    // Visible itself and through every ancestor.
+    bool isShownInWindow() const;
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);
     bool isMouseEnabled() const { return mouseEnabled_; }
@@ -88,11 +90,14 @@ class Control {
     virtual Control* hitTest(Point p);
     // True for controls that take the mouse even inside the window's caption (drag) area.
     virtual bool blocksCaptionDrag() const { return false; }
-    // True for controls that keep the keyboard focus when clicked.
+    // True for controls that keep the keyboard focus when clicked (and are reached by Tab).
     virtual bool takesFocus() const { return false; }
+    // Enter or Space on the focused control (or Enter for a box's primary button): true when it acted.
+    virtual bool keyActivate() { return false; }
 
     // Sends a notification of this control to its window (synchronously); nothing when detached.
     void notify(const std::string& type);
+    // Repaints the current rectangle.
     void invalidate();
 
     // Timers run `event(Timer)` with `id` on the window thread until killed (or the control goes).
@@ -109,7 +114,8 @@ class Control {
     void setHot(bool hot);
     void setPushed(bool pushed);
     void setFocused(bool focused);
-    // Marks the parent's layout stale (size, visibility and float changes).
+    // Marks the layout stale (size, visibility and float changes): the current rectangle is repainted
+    // now and wherever the control lands once the next layout pass has placed it.
     void needParentUpdate();
 
     Rect rect_;

@@ -55,14 +55,6 @@ Edit::~Edit() {
         window()->nativeEditGone(this);
 }
 
-bool Edit::isShownInWindow() const {
-    for (const Control* c = this; c; c = c->parent()) {
-        if (!c->isVisible())
-            return false;
-    }
-    return true;
-}
-
 void Edit::takeTypedText(const std::string& text) {
     if (text == this->text())
         return;

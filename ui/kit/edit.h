@@ -1,8 +1,7 @@
 #pragma once
 // Edit and RichEdit: a one-line text field. In a shown window a native entry sits over the rectangle and
 // holds the typing; offscreen the text is painted like a label. Losing the focus notifies "killfocus",
-// typing notifies "textchanged". Whether it is shown also takes its ancestors into account
-// (isShownInWindow).
+// typing notifies "textchanged".
 
 #include "ui/kit/label.h"
 
@@ -20,8 +19,6 @@ class Edit : public Label {
     bool blocksCaptionDrag() const override { return true; }
     bool takesFocus() const override { return true; }
 
-    // Visible itself and through every ancestor.
-    bool isShownInWindow() const;
     bool isReadOnly() const { return readOnly_; }
     bool isPassword() const { return password_; }
     int maxChars() const { return maxChars_; }

@@ -23,6 +23,9 @@ enum class EventType {
 
 enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
 
+// The keys a window answers; other keys stay with the native entries.
+enum class Key { Tab, BackTab, Enter, Space, Escape };
+
 struct Event {
     EventType type;
     Point point;

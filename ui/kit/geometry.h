@@ -37,6 +37,10 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// The largest side of a window, a control or a drawing surface: more than any screen shows (8K), so a
+// layout or an image cannot make the kit allocate beyond what is ever seen.
+constexpr int kMaxSurfaceSide = 8192;
+
 // ARGB, alpha in the top byte (the skin's "#AARRGGBB").
 using Color = unsigned int;
 

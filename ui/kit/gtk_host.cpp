@@ -1,16 +1,20 @@
 // The screen side of a kit Window over GTK 3.
 // Implements: undecorated top-level with an RGBA visual (per-pixel alpha), painting through the kit's
-// painter, mouse input, caption drag, tool-tips, hand cursor, owner (transient) windows, centring on the
-// owner or the screen, show/hide/minimise/maximise, native GtkEntry over each Edit.
-// Lacks: keyboard navigation between controls, resizing by the size box, GDK's own scale factor (the kit
-// scales the skin itself; GDK_SCALE should stay 1).
+// painter, mouse input, keys (Tab, Shift+Tab, Enter, Space, Escape), caption drag, tool-tips, hand
+// cursor, owner (transient) windows, centring on the owner or the screen, show/hide/minimise/maximise,
+// native GtkEntry over each Edit, an accessible per shown control (gtk_accessible.h).
+// Scale: the kit's DPI factor already counts the desktop's, so GDK's own factor is undone here: the
+// window is sized, painted, hit and invalidated in device pixels, converted at this edge only.
+// Lacks: resizing by the size box.
 
 #include <gtk/gtk.h>
 
 #include <map>
+#include <optional>
 
 #include "base/log/log.h"
 #include "ui/kit/edit.h"
+#include "ui/kit/gtk_accessible.h"
 #include "ui/kit/gtk_display.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/painter_backend.h"
@@ -26,8 +30,14 @@ struct NativeWindow::Impl {
     GtkWidget* ownerToplevel = nullptr;
     std::map<Edit*, GtkWidget*> entries;
     bool handCursor = false;
+    guint layoutSource = 0;
 
     explicit Impl(Window& w) : window(w) {}
+    // GDK's factor between its (logical) units and device pixels.
+    int gdkScale() const { return std::max(1, gtk_widget_get_scale_factor(toplevel)); }
+    // Device pixels to GDK units, rounded out so that a rectangle is always covered.
+    int toGdk(int device) const { return device / gdkScale(); }
+    int toGdkCeil(int device) const { return (device + gdkScale() - 1) / gdkScale(); }
 };
 
 namespace {
@@ -41,14 +51,18 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    // One pass at device pixels: GDK's own scale is undone, the kit's factor is already in the tree.
+    double unscale = 1.0 / impl->gdkScale();
+    cairo_scale(cr, unscale, unscale);
     Painter::Backend backend{cr};
     Painter painter(backend);
     impl->window.paint(painter);
     return TRUE;
 }
 
-Point pointOf(double x, double y) {
-    return {static_cast<int>(x), static_cast<int>(y)};
+Point pointOf(Impl* impl, double x, double y) {
+    int scale = impl->gdkScale();
+    return {static_cast<int>(x * scale), static_cast<int>(y * scale)};
 }
 
 void updateCursor(Impl* impl, Point p) {
@@ -69,7 +83,7 @@ void updateCursor(Impl* impl, Point p) {
 
 gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    Point p = pointOf(event->x, event->y);
+    Point p = pointOf(impl, event->x, event->y);
     updateCursor(impl, p);
     impl->window.mouseMove(p);
     return TRUE;
@@ -84,7 +98,7 @@ gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) 
     // GTK reports a double click as press, press, double-press; the second press already stands for it.
     if (event->type != GDK_BUTTON_PRESS)
         return TRUE;
-    Point p = pointOf(event->x, event->y);
+    Point p = pointOf(impl, event->x, event->y);
     gtk_widget_grab_focus(widget);
     if (event->button == 1 && impl->window.isInCaption(p)) {
         Control* hit = impl->window.controlAt(p);
@@ -100,8 +114,43 @@ gboolean onButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer data) 
 }
 
 gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
-    static_cast<Impl*>(data)->window.mouseUp(pointOf(event->x, event->y), buttonOf(event->button));
+    auto* impl = static_cast<Impl*>(data);
+    impl->window.mouseUp(pointOf(impl, event->x, event->y), buttonOf(event->button));
     return TRUE;
+}
+
+std::optional<Key> keyOf(const GdkEventKey* event) {
+    switch (event->keyval) {
+        case GDK_KEY_Tab:
+        case GDK_KEY_KP_Tab:
+            return event->state & GDK_SHIFT_MASK ? Key::BackTab : Key::Tab;
+        case GDK_KEY_ISO_Left_Tab:
+            return Key::BackTab;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            return Key::Enter;
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            return Key::Space;
+        case GDK_KEY_Escape:
+            return Key::Escape;
+        default:
+            return std::nullopt;
+    }
+}
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    std::optional<Key> key = keyOf(event);
+    return key && static_cast<Impl*>(data)->window.keyDown(*key);
+}
+
+// In an entry only the keys that leave it or answer the window are taken; typing stays with the entry.
+gboolean onEntryKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    std::optional<Key> key = keyOf(event);
+    if (!key || *key == Key::Space)
+        return FALSE;
+    return static_cast<Impl*>(data)->window.keyDown(*key);
 }
 
 gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
@@ -113,7 +162,8 @@ gboolean onLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
 gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data) {
     if (keyboard)
         return FALSE;
-    Control* hit = static_cast<Impl*>(data)->window.controlAt({x, y});
+    auto* impl = static_cast<Impl*>(data);
+    Control* hit = impl->window.controlAt(pointOf(impl, x, y));
     if (!hit)
         return FALSE;
     std::string text = hit->displayToolTip();
@@ -121,7 +171,8 @@ gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkToolti
         return FALSE;
     gtk_tooltip_set_text(tooltip, text.c_str());
     const Rect& r = hit->rect();
-    GdkRectangle area{r.left, r.top, r.width(), r.height()};
+    GdkRectangle area{impl->toGdk(r.left), impl->toGdk(r.top), impl->toGdkCeil(r.width()),
+                      impl->toGdkCeil(r.height())};
     gtk_tooltip_set_tip_area(tooltip, &area);
     return TRUE;
 }
@@ -151,7 +202,8 @@ gboolean onEntryFocusOut(GtkWidget* entry, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-std::string entryCss(const Edit& edit) {
+// The entry's font is given in GDK units, so that it shows at the kit's device-pixel size.
+std::string entryCss(const Edit& edit, int gdkScale) {
     TextStyle style = edit.textStyle();
     Color c = style.color;
     Color bk = edit.nativeBkColor();
@@ -162,7 +214,8 @@ std::string entryCss(const Edit& edit) {
                   " font-family: \"%s\"; font-size: %dpx; font-weight: %s; }",
                   (bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF, ((bk >> 24) & 0xFF) / 255.0,
                   (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, ((c >> 24) & 0xFF) / 255.0,
-                  style.font.face.c_str(), style.font.pixelSize, style.font.bold ? "bold" : "normal");
+                  style.font.face.c_str(), std::max(1, style.font.pixelSize / gdkScale),
+                  style.font.bold ? "bold" : "normal");
     return css;
 }
 
@@ -171,7 +224,7 @@ GtkWidget* createEntry(Impl* impl, Edit* edit) {
     g_object_set_data(G_OBJECT(entry), "mr-edit", edit);
     gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, entryCss(*edit).c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(provider, entryCss(*edit, impl->gdkScale()).c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
@@ -179,12 +232,26 @@ GtkWidget* createEntry(Impl* impl, Edit* edit) {
     g_signal_connect(entry, "changed", G_CALLBACK(onEntryChanged), impl);
     g_signal_connect(entry, "focus-in-event", G_CALLBACK(onEntryFocusIn), impl);
     g_signal_connect(entry, "focus-out-event", G_CALLBACK(onEntryFocusOut), impl);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(onEntryKeyPress), impl);
     gtk_fixed_put(GTK_FIXED(impl->fixed), entry, 0, 0);
     return entry;
 }
 
 void disconnect(GtkWidget* widget, Impl* impl) {
     g_signal_handlers_disconnect_by_data(widget, impl);
+}
+
+void onScaleChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->window.resize(impl->window.size());
+    gtk_widget_queue_draw(impl->area);
+}
+
+gboolean runLayout(gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->layoutSource = 0;
+    impl->window.layoutIfNeeded();
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -212,13 +279,15 @@ std::unique_ptr<NativeWindow> NativeWindow::create(Window& window, NativeWindow*
     }
     impl->fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(impl->toplevel), impl->fixed);
-    impl->area = gtk_drawing_area_new();
+    impl->area = newAccessibleArea(window);
     gtk_widget_set_can_focus(impl->area, TRUE);
     gtk_widget_add_events(impl->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                           GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
-                                          GDK_ENTER_NOTIFY_MASK);
+                                          GDK_ENTER_NOTIFY_MASK | GDK_KEY_PRESS_MASK);
     gtk_widget_set_has_tooltip(impl->area, TRUE);
     gtk_fixed_put(GTK_FIXED(impl->fixed), impl->area, 0, 0);
+    // Keys reach the drawing area (and so the Window) until an entry takes the focus.
+    gtk_widget_grab_focus(impl->area);
     Impl* raw = impl.get();
     g_signal_connect(impl->area, "draw", G_CALLBACK(onDraw), raw);
     g_signal_connect(impl->area, "motion-notify-event", G_CALLBACK(onMotion), raw);
@@ -226,7 +295,9 @@ std::unique_ptr<NativeWindow> NativeWindow::create(Window& window, NativeWindow*
     g_signal_connect(impl->area, "button-release-event", G_CALLBACK(onButtonRelease), raw);
     g_signal_connect(impl->area, "leave-notify-event", G_CALLBACK(onLeave), raw);
     g_signal_connect(impl->area, "query-tooltip", G_CALLBACK(onQueryTooltip), raw);
+    g_signal_connect(impl->area, "key-press-event", G_CALLBACK(onKeyPress), raw);
     g_signal_connect(impl->toplevel, "delete-event", G_CALLBACK(onDelete), raw);
+    g_signal_connect(impl->toplevel, "notify::scale-factor", G_CALLBACK(onScaleChanged), raw);
     gtk_widget_show(impl->fixed);
     gtk_widget_show(impl->area);
     std::unique_ptr<NativeWindow> native(new NativeWindow(std::move(impl)));
@@ -237,6 +308,8 @@ std::unique_ptr<NativeWindow> NativeWindow::create(Window& window, NativeWindow*
 NativeWindow::NativeWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 NativeWindow::~NativeWindow() {
+    if (impl_->layoutSource)
+        g_source_remove(impl_->layoutSource);
     for (auto& [edit, entry] : impl_->entries)
         disconnect(entry, impl_.get());
     disconnect(impl_->area, impl_.get());
@@ -261,7 +334,8 @@ bool NativeWindow::isShown() const {
 }
 
 void NativeWindow::centre() {
-    Size size = impl_->window.size();
+    Size device = impl_->window.size();
+    Size size{impl_->toGdkCeil(device.width), impl_->toGdkCeil(device.height)};
     GdkRectangle area{0, 0, 0, 0};
     if (impl_->ownerToplevel) {
         gtk_window_get_position(GTK_WINDOW(impl_->ownerToplevel), &area.x, &area.y);
@@ -304,14 +378,35 @@ void NativeWindow::setTitle(const std::string& title) {
 }
 
 void NativeWindow::resize(Size size) {
-    gtk_widget_set_size_request(impl_->area, size.width, size.height);
-    gtk_window_resize(GTK_WINDOW(impl_->toplevel), size.width, size.height);
+    int width = impl_->toGdkCeil(size.width);
+    int height = impl_->toGdkCeil(size.height);
+    gtk_widget_set_size_request(impl_->area, width, height);
+    gtk_window_resize(GTK_WINDOW(impl_->toplevel), width, height);
 }
 
 void NativeWindow::invalidate(const Rect& rect) {
     if (rect.isEmpty())
         return;
-    gtk_widget_queue_draw_area(impl_->area, rect.left, rect.top, rect.width(), rect.height());
+    int left = impl_->toGdk(rect.left);
+    int top = impl_->toGdk(rect.top);
+    gtk_widget_queue_draw_area(impl_->area, left, top, impl_->toGdkCeil(rect.right) - left,
+                               impl_->toGdkCeil(rect.bottom) - top);
+}
+
+void NativeWindow::scheduleLayout() {
+    // Before GDK's frame is painted, so that a frame never shows a stale layout.
+    if (!impl_->layoutSource)
+        impl_->layoutSource = g_idle_add_full(GTK_PRIORITY_RESIZE, runLayout, impl_.get(), nullptr);
+}
+
+void NativeWindow::focusControl(Control* control) {
+    auto* edit = dynamic_cast<Edit*>(control);
+    auto found = edit ? impl_->entries.find(edit) : impl_->entries.end();
+    gtk_widget_grab_focus(found != impl_->entries.end() ? found->second : impl_->area);
+}
+
+void NativeWindow::forgetControl(Control* control) {
+    forgetAccessibleControl(impl_->area, control);
 }
 
 void NativeWindow::syncEdit(Edit* edit) {
@@ -321,8 +416,10 @@ void NativeWindow::syncEdit(Edit* edit) {
     Rect r = edit->rect().deflated(edit->textPadding());
     bool shown = edit->isShownInWindow() && !r.isEmpty();
     if (shown) {
-        gtk_fixed_move(GTK_FIXED(impl_->fixed), entry, r.left, r.top);
-        gtk_widget_set_size_request(entry, r.width(), r.height());
+        int left = impl_->toGdk(r.left);
+        int top = impl_->toGdk(r.top);
+        gtk_fixed_move(GTK_FIXED(impl_->fixed), entry, left, top);
+        gtk_widget_set_size_request(entry, impl_->toGdk(r.right) - left, impl_->toGdk(r.bottom) - top);
     }
     gtk_widget_set_visible(entry, shown);
     gtk_widget_set_sensitive(entry, edit->isEnabled());

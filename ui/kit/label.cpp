@@ -52,14 +52,25 @@ bool Label::setAttribute(std::string_view name, std::string_view value) {
 Size Label::estimateSize(Size available) const {
     Size size = Control::estimateSize(available);
     if (autoWidth_) {
-        size.width = std::min(16384, measureDisplayText().width + textPadding_.left + textPadding_.right);
+        size.width =
+            std::min(kMaxSurfaceSide, measureDisplayText().width + textPadding_.left + textPadding_.right);
         size.width = std::clamp(size.width, minSize().width, maxSize().width);
     }
     return size;
 }
 
+void Label::setText(const std::string& text) {
+    if (text == this->text())
+        return;
+    Control::setText(text);
+    if (autoWidth_)
+        needParentUpdate();
+}
+
 void Label::setFont(int id) {
     font_ = id;
+    if (autoWidth_)
+        needParentUpdate();
     invalidate();
 }
 

@@ -13,6 +13,8 @@ class Label : public Control {
 
     bool setAttribute(std::string_view name, std::string_view value) override;
     Size estimateSize(Size available) const override;
+    // A label sized by its text is laid out again.
+    void setText(const std::string& text) override;
 
     // Font id as written in the layout (-1: the default font); drawn as id + the DPI font offset.
     int font() const { return font_; }

@@ -10,6 +10,7 @@
 #include "ui/kit/container.h"
 #include "ui/kit/control_factory.h"
 #include "ui/kit/file_bytes.h"
+#include "ui/kit/image_string.h"
 #include "ui/kit/skin_state.h"
 #include "ui/kit/window.h"
 
@@ -38,9 +39,38 @@ std::string locate(std::string_view xml, const std::string& location, ptrdiff_t 
     return location + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
+// Attributes that hold an image string end in "image" (bkimage, normalimage, selectedhotimage, …).
+bool isImageAttribute(std::string_view name) {
+    return name.size() >= 5 && name.substr(name.size() - 5) == "image";
+}
+
 class Builder {
   public:
-    Builder(const std::string& location, Window& window) : location_(location), window_(window) {}
+    Builder(std::string_view xml, const std::string& location, Window& window)
+        : xml_(xml), location_(location), window_(window) {}
+
+    // Tells a problem at a node to the skin's problem hook, when there is one.
+    void report(const pugi::xml_node& node, const std::string& problem) const {
+        // pugixml gives the offset of the element's name; the place shown is its '<'.
+        if (const auto& hook = skinHooks().reportProblem)
+            hook(locate(xml_, location_, std::max<ptrdiff_t>(0, node.offset_debug() - 1)), problem);
+    }
+
+    // With a problem hook installed, an image attribute whose file cannot be read is a problem now,
+    // not a blank at paint time.
+    void checkImage(const pugi::xml_node& node, std::string_view name, std::string_view value) const {
+        if (!skinHooks().reportProblem || !isImageAttribute(name))
+            return;
+        auto spec = parseImageString(std::string(value));
+        if (!spec || spec->file.empty())
+            return;
+        bool found = spec->file.front() == '/' ? readFileBytes(spec->file).has_value()
+                                               : readSkinBytes(spec->file).has_value();
+        if (!found) {
+            report(node,
+                   "missing image " + spec->file + " (" + std::string(name) + " of <" + node.name() + ">)");
+        }
+    }
 
     void readWindowEntry(const pugi::xml_node& node) {
         std::string_view name = node.name();
@@ -62,11 +92,12 @@ class Builder {
         auto control = createControl(node.name());
         if (!control) {
             LOGP("%s: unknown control class <%s> skipped", location_.c_str(), node.name());
+            report(node, std::string("unknown control class <") + node.name() + ">");
             return nullptr;
         }
-        applyDefaults(*control);
+        applyDefaults(*control, node);
         for (const auto& attribute : node.attributes())
-            apply(*control, attribute.name(), attribute.value());
+            apply(*control, node, attribute.name(), attribute.value());
         if (auto* container = dynamic_cast<Container*>(control.get())) {
             for (const auto& child : node.children()) {
                 if (child.type() != pugi::node_element)
@@ -96,21 +127,25 @@ class Builder {
             window_.setOwnDefaultFont(font);
     }
 
-    void applyDefaults(Control& control) {
+    void applyDefaults(Control& control, const pugi::xml_node& node) {
         auto found = defaults_.find(lowered(control.className()));
         if (found == defaults_.end())
             return;
         for (const auto& [name, value] : parseAttributeList(found->second))
-            apply(control, name, value);
+            apply(control, node, name, value);
     }
 
-    void apply(Control& control, std::string_view name, std::string_view value) {
+    void apply(Control& control, const pugi::xml_node& node, std::string_view name, std::string_view value) {
         if (!control.setAttribute(name, value)) {
             LOGP("%s: unknown attribute %.*s of <%s> ignored", location_.c_str(),
                  static_cast<int>(name.size()), name.data(), control.className().c_str());
+            report(node, "unknown attribute " + std::string(name) + " of <" + control.className() + ">");
+            return;
         }
+        checkImage(node, name, value);
     }
 
+    std::string_view xml_;
     const std::string& location_;
     Window& window_;
     std::map<std::string, std::string> defaults_;
@@ -137,12 +172,15 @@ std::optional<LayoutError> parseLayout(std::string_view xml, const std::string& 
     if (std::string_view(root.name()) != "Window") {
         return LayoutError{location, std::string("root element is <") + root.name() + ">, not <Window>"};
     }
+    Builder builder(xml, location, window);
     for (const auto& attribute : root.attributes()) {
         if (!window.setWindowAttribute(attribute.name(), attribute.value())) {
             LOGP("%s: unknown window attribute %s ignored", location.c_str(), attribute.name());
+            builder.report(root, std::string("unknown attribute ") + attribute.name() + " of <Window>");
+        } else {
+            builder.checkImage(root, attribute.name(), attribute.value());
         }
     }
-    Builder builder(location, window);
     std::unique_ptr<Control> tree;
     for (const auto& child : root.children()) {
         if (child.type() != pugi::node_element)
@@ -154,6 +192,7 @@ std::optional<LayoutError> parseLayout(std::string_view xml, const std::string& 
             tree = builder.build(child, 1);
         } else {
             LOGP("%s: second root control <%s> ignored", location.c_str(), child.name());
+            builder.report(child, std::string("second root control <") + child.name() + "> ignored");
         }
     }
     if (!tree)

@@ -1,6 +1,8 @@
 #pragma once
 // The screen window behind a kit Window (GTK, in gtk_host.cpp): an undecorated top-level with per-pixel
-// alpha that paints the tree, feeds input back to the Window and carries native entries for Edit controls.
+// alpha that paints the tree, feeds input and keys back to the Window, carries native entries for Edit
+// controls and lists the controls to screen readers. Sizes are device pixels whatever scale the desktop
+// gives GDK: the kit's own DPI factor is the only scaling.
 
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace ui::kit {
 
+class Control;
 class Edit;
 class Window;
 
@@ -31,6 +34,12 @@ class NativeWindow {
     void setTitle(const std::string& title);
     void resize(Size size);
     void invalidate(const Rect& rect);
+    // Lays the Window out before the next frame.
+    void scheduleLayout();
+    // Gives the keyboard focus to the native entry of an Edit, else to the drawing area.
+    void focusControl(Control* control);
+    // Drops what the screen side keeps about a control that goes.
+    void forgetControl(Control* control);
     // Creates, moves, shows or updates the native entry of an Edit; forgetEdit drops it.
     void syncEdit(Edit* edit);
     void forgetEdit(Edit* edit);

@@ -17,6 +17,9 @@ struct SkinHooks {
     std::function<std::string(const std::string& text)> resolveText;
     // ARGB colour of the colour table at a position; 0 outside the table.
     std::function<std::uint32_t(int index)> colorAt;
+    // When set, layouts are checked as they load: every unknown class or attribute and every image that
+    // cannot be read is told here with "file:line:column" (tools that judge a skin; the program only logs).
+    std::function<void(const std::string& where, const std::string& problem)> reportProblem;
 };
 
 void setSkinHooks(SkinHooks hooks);

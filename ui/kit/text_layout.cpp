@@ -53,12 +53,14 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
     } else {
         pango_layout_set_text(layout, utf8.c_str(), -1);
     }
+    // Each line sits by the alignment: within the width when wrapping, else within the widest line (the
+    // block itself is then placed in the rectangle), so "<n>" breaks centre line by line.
+    pango_layout_set_alignment(layout, style.align == HAlign::Center  ? PANGO_ALIGN_CENTER
+                                       : style.align == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                      : PANGO_ALIGN_LEFT);
     if (style.multiline && width > 0) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout, style.align == HAlign::Center  ? PANGO_ALIGN_CENTER
-                                           : style.align == HAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                          : PANGO_ALIGN_LEFT);
     } else if (style.endEllipsis && width > 0) {
         pango_layout_set_width(layout, width * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);

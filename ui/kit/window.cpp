@@ -1,5 +1,7 @@
 #include "ui/kit/window.h"
 
+#include <cassert>
+
 #include "base/log/log.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/button.h"
@@ -19,6 +21,24 @@ void collectOptions(Control* control, const std::string& group, std::vector<Opti
     if (auto* container = dynamic_cast<Container*>(control)) {
         for (size_t i = 0; i < container->count(); ++i)
             collectOptions(container->itemAt(i), group, out);
+    }
+}
+
+bool isWithin(const Control* control, const Control* ancestor) {
+    for (const Control* c = control; c; c = c->parent()) {
+        if (c == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void collectShown(Control* control, std::vector<Control*>& out) {
+    if (!control->isVisible())
+        return;
+    out.push_back(control);
+    if (auto* container = dynamic_cast<Container*>(control)) {
+        for (size_t i = 0; i < container->count(); ++i)
+            collectShown(container->itemAt(i), out);
     }
 }
 
@@ -56,6 +76,7 @@ std::optional<LayoutError> Window::loadLayout(const std::string& skinFile) {
 }
 
 std::optional<LayoutError> Window::loadLayoutText(std::string_view xml, const std::string& location) {
+    assertOwnerThread();
     return parseLayout(xml, location, *this);
 }
 
@@ -66,10 +87,12 @@ void Window::loadLayoutOrExit(const std::string& skinFile) {
 
 void Window::setRoot(std::unique_ptr<Control> root) {
     hover_ = capture_ = focus_ = nullptr;
+    repaintAfterLayout_.clear();
     root_ = std::move(root);
     if (root_)
         root_->attach(this, nullptr);
-    layoutDirty_ = true;
+    needLayout();
+    invalidate({0, 0, size_.width, size_.height});
     if (native_ && root_)
         syncEdits(root_.get(), *native_);
 }
@@ -82,9 +105,21 @@ Control* Window::findControl(std::string_view name) const {
     return root_->name() == name ? root_.get() : nullptr;
 }
 
+std::vector<Control*> Window::findAllControls(std::string_view name) const {
+    std::vector<Control*> found;
+    if (!root_ || name.empty())
+        return found;
+    if (auto* container = dynamic_cast<Container*>(root_.get())) {
+        container->findAll(name, found);
+    } else if (root_->name() == name) {
+        found.push_back(root_.get());
+    }
+    return found;
+}
+
 void Window::resize(Size size) {
-    size_ = {std::clamp(size.width, 1, 16384), std::clamp(size.height, 1, 16384)};
-    layoutDirty_ = true;
+    size_ = {std::clamp(size.width, 1, kMaxSurfaceSide), std::clamp(size.height, 1, kMaxSurfaceSide)};
+    needLayout();
     if (native_)
         native_->resize(size_);
 }
@@ -123,6 +158,8 @@ bool Window::setWindowAttribute(std::string_view name, std::string_view value) {
         bkImage_ = value;
     } else if (name == "bkcolor") {
         bkColor_ = parseColor(value).value_or(0);
+    } else if (name == "defaultbutton") {
+        defaultButton_ = value;
     } else if (name == "defaultfontcolor") {
         defaultTextColor_ = parseColor(value).value_or(0);
     } else if (name == "sizebox" || name == "mininfo" || name == "maxinfo" || name == "showdirty" ||
@@ -140,6 +177,7 @@ bool Window::setWindowAttribute(std::string_view name, std::string_view value) {
 }
 
 void Window::sendNotify(Control* sender, const std::string& type) {
+    assertOwnerThread();
     Notification n{type, sender, sender ? sender->name() : std::string()};
     auto alive = alive_;
     bool handled = notifyHandler_ && notifyHandler_(n);
@@ -173,6 +211,7 @@ void Window::requestClose() {
 }
 
 bool Window::create(Window* owner) {
+    assertOwnerThread();
     if (native_)
         return true;
     owner_ = owner;
@@ -186,6 +225,7 @@ bool Window::create(Window* owner) {
 }
 
 void Window::show(bool activate) {
+    assertOwnerThread();
     if (native_)
         native_->show(activate);
 }
@@ -231,6 +271,7 @@ void Window::setTitle(const std::string& title) {
 }
 
 void Window::close() {
+    assertOwnerThread();
     if (closing_)
         return;
     closing_ = true;
@@ -265,6 +306,7 @@ void Window::post(std::function<void()> task) {
 }
 
 bool Window::setTimer(Control* control, int id, unsigned elapseMs) {
+    assertOwnerThread();
     auto* runner = executor();
     if (!runner || !control || elapseMs == 0)
         return false;
@@ -298,6 +340,7 @@ void Window::dispatch(Control* control, const Event& e) {
 }
 
 void Window::mouseMove(Point p) {
+    assertOwnerThread();
     auto alive = alive_;
     Control* hit = controlAt(p);
     if (capture_) {
@@ -320,7 +363,13 @@ void Window::mouseMove(Point p) {
 }
 
 void Window::mouseDown(Point p, MouseButton button) {
+    assertOwnerThread();
     auto alive = alive_;
+    if (focusMark_) {
+        focusMark_ = false;
+        if (focus_)
+            focus_->invalidate();
+    }
     Control* hit = controlAt(p);
     if (!hit) {
         setFocus(nullptr);
@@ -335,6 +384,7 @@ void Window::mouseDown(Point p, MouseButton button) {
 }
 
 void Window::mouseUp(Point p, MouseButton button) {
+    assertOwnerThread();
     Control* target = button == MouseButton::Left ? capture_ : controlAt(p);
     if (button == MouseButton::Left)
         capture_ = nullptr;
@@ -369,6 +419,83 @@ void Window::setFocus(Control* control) {
         dispatch(control, {EventType::SetFocus, {}});
 }
 
+void Window::needLayout() {
+    if (layoutDirty_)
+        return;
+    layoutDirty_ = true;
+    if (native_)
+        native_->scheduleLayout();
+}
+
+void Window::repaintAfterLayout(Control* control) {
+    if (std::find(repaintAfterLayout_.begin(), repaintAfterLayout_.end(), control) ==
+        repaintAfterLayout_.end())
+        repaintAfterLayout_.push_back(control);
+    needLayout();
+}
+
+std::vector<Control*> Window::shownControls() const {
+    std::vector<Control*> shown;
+    if (root_)
+        collectShown(root_.get(), shown);
+    return shown;
+}
+
+bool Window::moveFocus(bool forward) {
+    std::vector<Control*> order;
+    for (Control* control : shownControls()) {
+        if (control->takesFocus() && control->isEnabled())
+            order.push_back(control);
+    }
+    if (order.empty())
+        return false;
+    auto at = std::find(order.begin(), order.end(), focus_);
+    size_t index = 0;
+    if (at == order.end()) {
+        index = forward ? 0 : order.size() - 1;
+    } else {
+        size_t current = static_cast<size_t>(at - order.begin());
+        index = forward ? (current + 1) % order.size() : (current + order.size() - 1) % order.size();
+    }
+    focusMark_ = true;
+    Control* next = order[index];
+    setFocus(next);
+    next->invalidate();
+    if (native_)
+        native_->focusControl(next);
+    return true;
+}
+
+bool Window::keyDown(Key key) {
+    assertOwnerThread();
+    layoutIfNeeded();
+    switch (key) {
+        case Key::Tab:
+        case Key::BackTab:
+            return moveFocus(key == Key::Tab);
+        case Key::Space:
+            return focus_ && focus_->isShownInWindow() && focus_->keyActivate();
+        case Key::Enter: {
+            if (focus_ && focus_->isShownInWindow() && focus_->keyActivate())
+                return true;
+            Control* primary = findControl(defaultButton_);
+            return primary && primary->isShownInWindow() && primary->keyActivate();
+        }
+        case Key::Escape: {
+            Control* close = findControl("closebtn");
+            if (close && close->isShownInWindow() && close->keyActivate())
+                return true;
+            requestClose();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Window::assertOwnerThread() const {
+    assert(std::this_thread::get_id() == thread_ && "a kit window is used off the thread that built it");
+}
+
 void Window::layoutIfNeeded() {
     if (!layoutDirty_ || !root_)
         return;
@@ -384,9 +511,16 @@ void Window::layoutIfNeeded() {
     // Native entries follow their controls' places and the visibility of every ancestor.
     if (native_)
         syncEdits(root_.get(), *native_);
+    auto landed = std::move(repaintAfterLayout_);
+    repaintAfterLayout_.clear();
+    for (Control* control : landed) {
+        if (control->isShownInWindow())
+            invalidate(control->rect());
+    }
 }
 
 void Window::paint(Painter& painter) {
+    assertOwnerThread();
     layoutIfNeeded();
     Rect client{0, 0, size_.width, size_.height};
     painter.pushClip(client, roundCorner_);
@@ -406,6 +540,9 @@ void Window::invalidate(const Rect& rect) {
 }
 
 void Window::forgetControl(Control* control) {
+    std::erase(repaintAfterLayout_, control);
+    if (native_)
+        native_->forgetControl(control);
     if (hover_ == control)
         hover_ = nullptr;
     if (capture_ == control)
@@ -429,11 +566,16 @@ void Window::nativeEditGone(Edit* edit) {
 }
 
 void Window::controlHidden(Control* control) {
-    if (hover_ == control)
-        hover_ = nullptr;
-    if (capture_ == control)
-        capture_ = nullptr;
-    if (focus_ == control)
+    // Whatever the hidden control holds, inside it too, lets go: no click after the release, no hot or
+    // pushed look left for when it shows again.
+    for (Control** held : {&hover_, &capture_}) {
+        if (*held && isWithin(*held, control)) {
+            (*held)->setHot(false);
+            (*held)->setPushed(false);
+            *held = nullptr;
+        }
+    }
+    if (focus_ && isWithin(focus_, control))
         setFocus(nullptr);
 }
 

@@ -2,13 +2,15 @@
 // A skinned window: the control tree built from a layout, its fonts, input dispatch, notifications,
 // timers and posted tasks, painting; and, once create() succeeded, a real top-level window on screen.
 //
-// All calls on the window thread. Without create() the window lives offscreen only (tests, renders).
+// All calls on the window thread, the thread that built the Window (asserted in debug builds). Without
+// create() the window lives offscreen only (tests, renders).
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/kit/container.h"
@@ -40,7 +42,10 @@ class Window {
 
     Control* root() const { return root_.get(); }
     void setRoot(std::unique_ptr<Control> root);
+    // The first control of that name, depth first.
     Control* findControl(std::string_view name) const;
+    // Every control of that name, in tree order.
+    std::vector<Control*> findAllControls(std::string_view name) const;
     template <typename T>
     T* find(std::string_view name) const {
         return dynamic_cast<T*>(findControl(name));
@@ -108,12 +113,26 @@ class Window {
     void setFocus(Control* control);
     Control* focusedControl() const { return focus_; }
     Control* controlAt(Point p);
+    // Keys: Tab and Shift+Tab move the focus through the shown, enabled controls that take it; Enter and
+    // Space activate the focused button, else Enter the primary button; Escape clicks "closebtn" when
+    // shown, else asks to close. False when the key did nothing.
+    bool keyDown(Key key);
+    // The primary button Enter activates (the layout's "defaultbutton" names it).
+    void setDefaultButton(std::string name) { defaultButton_ = std::move(name); }
+    // True while the focus was last moved by the keyboard: only then do buttons show the focus mark.
+    bool showsFocusMark() const { return focusMark_; }
+    // The shown controls in tree order (the accessible tree and the focus order walk it).
+    std::vector<Control*> shownControls() const;
 
     // Lays out when something changed since the last pass, then paints the whole tree.
     void paint(Painter& painter);
+    // A shown window lays out on its own before the next frame; offscreen, paint() and controlAt() do.
     void layoutIfNeeded();
-    void needLayout() { layoutDirty_ = true; }
+    void needLayout();
+    // Repaints a rectangle of the screen window.
     void invalidate(const Rect& rect);
+    // Marks the layout stale and repaints the control's rectangle as the next layout pass leaves it.
+    void repaintAfterLayout(Control* control);
 
     // For controls.
     void forgetControl(Control* control);
@@ -127,6 +146,8 @@ class Window {
     void destroyNow();
     bool defaultNotify(const Notification& n);
     void dispatch(Control* control, const Event& e);
+    bool moveFocus(bool forward);
+    void assertOwnerThread() const;
 
     std::unique_ptr<Control> root_;
     std::unique_ptr<NativeWindow> native_;
@@ -142,7 +163,11 @@ class Window {
     std::optional<FontSpec> ownDefaultFont_;
     Color defaultTextColor_ = 0;
     bool layoutDirty_ = true;
+    std::vector<Control*> repaintAfterLayout_;
 
+    std::thread::id thread_ = std::this_thread::get_id();
+    std::string defaultButton_;
+    bool focusMark_ = false;
     Control* hover_ = nullptr;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;

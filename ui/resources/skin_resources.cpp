@@ -10,11 +10,16 @@ constexpr size_t kMaxIdLength = 127;
 }  // namespace
 
 void SkinResources::init(const std::string& programFolder, std::span<const std::uint8_t> archive) {
+    init(programFolder, findSkinFolder(programFolder), archive);
+}
+
+void SkinResources::init(const std::string& programFolder, const std::string& skinFolder,
+                         std::span<const std::uint8_t> archive) {
     if (colors_.loadColorsIni(programFolder + "colors.ini")) {
         LOGP("colors.ini loaded, %zu colors", colors_.entries().size());
     }
     languageCode_ = kUiLanguageCode;
-    files_.setSkinFolder(findSkinFolder(programFolder));
+    files_.setSkinFolder(skinFolder);
     if (!files_.skinFolder().empty()) {
         LOGP("skin folder %s", files_.skinFolder().c_str());
     }

@@ -23,6 +23,9 @@ class SkinResources {
     // The initialisation steps in order: colours ("colors.ini" beside the program), the UI language, the
     // skin folder, the archive, the shared text table. `programFolder` ends with "/".
     void init(const std::string& programFolder, std::span<const std::uint8_t> archive);
+    // The same with the skin folder given ("" for none, else ending with "/") instead of looked for.
+    void init(const std::string& programFolder, const std::string& skinFolder,
+              std::span<const std::uint8_t> archive);
 
     std::optional<std::vector<std::uint8_t>> readFile(const std::string& name) const {
         return files_.read(name);

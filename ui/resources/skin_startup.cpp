@@ -12,17 +12,31 @@ namespace {
 
 constexpr int kSharedFontCount = 13;
 
-}  // namespace
-
-void initSkinResources() {
-    SkinResources& resources = skinResources();
-    resources.init(utility::ufile::getExeDir(), skin::embeddedSkinArchive());
+// Files, texts and colours handed to the kit, and the font names the layouts use made available.
+void installSkinHooks() {
     ui::kit::setSkinHooks({
         .readFile = [](const std::string& name) { return readSkinFile(name); },
         .resolveText = [](const std::string& text) { return skinResources().resolveText(text); },
         .colorAt = [](int index) { return skinResources().colors().colorAt(index); },
+        .reportProblem = nullptr,
     });
     installFontAliases();
+}
+
+}  // namespace
+
+void initSkinResources() {
+    skinResources().init(utility::ufile::getExeDir(), skin::embeddedSkinArchive());
+    installSkinHooks();
+}
+
+void initSkinResourcesFrom(const std::string& skinFolder) {
+    if (skinFolder.empty()) {
+        skinResources().init(utility::ufile::getExeDir(), "", skin::embeddedSkinArchive());
+    } else {
+        skinResources().init(utility::ufile::getExeDir(), skinFolder, {});
+    }
+    installSkinHooks();
 }
 
 void registerSkinFonts() {

@@ -2,11 +2,16 @@
 // Start-up of the skin: fills the process's resources from the program folder and the built-in archive,
 // then hands files, texts and colours to the UI kit. Runs once on the main thread before any window.
 
+#include <string>
+
 #include "ui/resources/display_scale.h"
 
 namespace ui::resources {
 
 void initSkinResources();
+// The same start-up for tools that judge a skin: the files come from `skinFolder` alone (ending with
+// "/"), or from the built-in archive alone when it is "".
+void initSkinResourcesFrom(const std::string& skinFolder);
 
 // The default font (12 pixels, times the DPI factor) and the shared fonts 0-12, all regular, in the face
 // the system version asks for; run by the main window before it loads the language bundle.

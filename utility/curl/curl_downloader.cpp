@@ -23,6 +23,8 @@ constexpr const char* kUserAgent =
 constexpr long kConnectTimeoutMs = 8000;
 constexpr long kMemoryTimeoutMs = 8000;
 constexpr long kFileMaxRedirects = 5;
+// A redirect loop ends at once instead of at the time-out.
+constexpr long kMemoryMaxRedirects = 30;
 constexpr curl_off_t kFileMaxBytesPerSecond = 20971520;
 constexpr long kFileTlsVersions =
     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
@@ -76,8 +78,9 @@ std::size_t appendLogged(const char* tag, const char* data, std::size_t count, v
 }
 
 // Runs a transfer whose body goes to `sink`; `out` receives it only when the transfer completed.
-bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink& sink, std::string& out) {
-    CURLcode result = curl_easy_perform(handle);
+bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink& sink, std::string& out,
+                       const std::atomic<bool>* cancel) {
+    CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     if (result != CURLE_OK) {
         LOGT(tag, "curl download error %s", curl_easy_strerror(result));
         return false;
@@ -89,12 +92,13 @@ bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink&
 
 // The set-up both in-memory requests share: the body goes to `sink` through `write`.
 void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write,
-                        utility::curl::MemorySink& sink, const CurlHeaderList& headers) {
+                        utility::curl::MemorySink& sink, const CurlHeaderList& headers,
+                        utility::curl::RedirectGuard& guard) {
     utility::curl::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    utility::curl::followRedirects(handle, kMemoryMaxRedirects, guard);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
@@ -114,7 +118,7 @@ std::size_t MRCurlDownloader::WriteMemoryCallbackPost(char* data, std::size_t si
 }
 
 bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<std::string>& headers,
-                                      std::string& out) {
+                                      std::string& out, const std::atomic<bool>* cancel) {
     LOGP("MRCurlDownloader::downloadMemory start");
     utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
@@ -125,9 +129,10 @@ bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<
     utility::curl::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kFormContentType, headers);
     CURL* handle = curl.get();
-    setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list);
+    utility::curl::RedirectGuard guard;
+    setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list, guard);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
-    return performIntoMemory("MRCurlDownloader::downloadMemory", handle, sink, out);
+    return performIntoMemory("MRCurlDownloader::downloadMemory", handle, sink, out, cancel);
 }
 
 bool MRCurlDownloader::postRequest(const std::string& body, const std::string& url,
@@ -142,22 +147,18 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
     utility::curl::MemorySink sink{{}, memoryLimit_};
     CurlHeaderList list = headerList(kJsonContentType, headers);
     CURL* handle = curl.get();
-    setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list);
+    utility::curl::RedirectGuard guard;
+    setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list, guard);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (limits.timeoutMs > 0)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
-    if (limits.cancel) {
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &utility::curl::abortWhenCancelled);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, limits.cancel);
-    }
-    return performIntoMemory("MRCurlDownloader::postRequest", handle, sink, out);
+    return performIntoMemory("MRCurlDownloader::postRequest", handle, sink, out, limits.cancel);
 }
 
 bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& url,
-                                    const CurlProgress& progress) {
+                                    const CurlProgress& progress, const std::atomic<bool>* cancel) {
     LOGP("MRCurlDownloader::downloadfile start");
     utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
@@ -176,8 +177,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
     utility::curl::endStalledTransfer(handle);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kFileMaxRedirects);
+    utility::curl::RedirectGuard guard;
+    utility::curl::followRedirects(handle, kFileMaxRedirects, guard);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
     if (!utility::usystem::isWin7())
@@ -186,7 +187,7 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &utility::curl::deliverProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progressContext);
-    CURLcode result = curl_easy_perform(handle);
+    CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     if (result != CURLE_OK) {
         LOGP("download error %s", curl_easy_strerror(result));
         LOGP("curl download file error %s", curl_easy_strerror(result));

@@ -3,7 +3,8 @@
 // transfer on a fresh handle on the calling thread, logs its outcome and returns whether it worked.
 // Nothing is kept between calls, so several threads may use one object at once.
 //
-// Every transfer, and every redirect it follows, stays on http and https.
+// Every transfer, and every redirect it follows, stays on http and https, and never steps down from
+// https to http. A set `cancel` flag ends a transfer within about 100 ms.
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +16,7 @@
 using CurlProgress = std::function<void(int percent, double received, double total)>;
 
 // What a caller of postRequest may add on top of the connect time-out: a total time-out (0 = none) and
-// a flag that aborts the transfer within about a second once it is set.
+// a flag that aborts the transfer once it is set.
 struct CurlPostLimits {
     long timeoutMs = 0;
     const std::atomic<bool>* cancel = nullptr;
@@ -29,14 +30,16 @@ class MRCurlDownloader {
     explicit MRCurlDownloader(std::size_t memoryLimit = kDefaultMemoryLimit) : memoryLimit_(memoryLimit) {}
 
     // GET into `out` (unchanged on failure). Any completed transfer succeeds, whatever its status.
-    bool downloadMemory(const std::string& url, const std::vector<std::string>& headers, std::string& out);
+    bool downloadMemory(const std::string& url, const std::vector<std::string>& headers, std::string& out,
+                        const std::atomic<bool>* cancel = nullptr);
     // POST the UTF-8 `body` as JSON; `headers` follow the fixed content-type and user-agent lines.
     // Succeeds like downloadMemory.
     bool postRequest(const std::string& body, const std::string& url, const std::vector<std::string>& headers,
                      std::string& out, const CurlPostLimits& limits = {});
     // GET into the file at `path` (created or truncated; a partial file stays on failure), with
     // progress at most about once a second. Any completed transfer succeeds, whatever its status.
-    bool downloadFile(const std::string& path, const std::string& url, const CurlProgress& progress);
+    bool downloadFile(const std::string& path, const std::string& url, const CurlProgress& progress,
+                      const std::atomic<bool>* cancel = nullptr);
     // Uploads the file at `path` as the request body; succeeds only on status 200.
     bool uploadFile(const std::string& path, const std::string& url, const std::string& contentType);
 

@@ -1,6 +1,10 @@
 #include "utility/curl/curl_handles.h"
 
+#include <strings.h>
+
 #include <mutex>
+
+#include "base/log/log.h"
 
 namespace utility::curl {
 
@@ -25,6 +29,63 @@ bool appendHeader(CurlHeaderList& list, const std::string& line) {
 void restrictToHttp(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+namespace {
+
+// Runs before every request of a transfer, the first and each redirect's, once its connection is up and
+// before a byte of the request is sent.
+int checkHop(void* context, char*, char*, int, int) {
+    auto& guard = *static_cast<RedirectGuard*>(context);
+    // The scheme of the connection this request is about to go out on.
+    const char* scheme = nullptr;
+    curl_easy_getinfo(guard.handle, CURLINFO_SCHEME, &scheme);
+    const bool secure = scheme && strcasecmp(scheme, "https") == 0;
+    if (guard.secureSeen && !secure) {
+        LOGT("utility::curl::followRedirects", "redirect from https to http refused");
+        return CURL_PREREQFUNC_ABORT;
+    }
+    guard.secureSeen = guard.secureSeen || secure;
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace
+
+void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard) {
+    guard = {handle, false};
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &guard);
+}
+
+CURLcode performUntilCancelled(CURL* handle, const std::atomic<bool>* cancel) {
+    if (!cancel)
+        return curl_easy_perform(handle);
+    if (cancel->load())
+        return CURLE_ABORTED_BY_CALLBACK;
+    constexpr int kPollMs = 100;
+    CURLM* multi = curl_multi_init();
+    if (!multi || curl_multi_add_handle(multi, handle) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (int running = 1; running > 0 && !cancel->load();) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK ||
+            (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK)) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi, handle);
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 void endStalledTransfer(CURL* handle) {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,18 @@ bool appendHeader(CurlHeaderList& list, const std::string& line);
 // Limits a transfer, and any redirect it follows, to http and https: a server must not be able to
 // send it to file://, ftp:// or any other scheme libcurl speaks.
 void restrictToHttp(CURL* handle);
+
+// Follows at most `maxRedirects` redirects, and refuses any hop from https to plain http: a secure
+// request is never handed to a connection anyone on the way can read and change. `guard` holds what
+// the check remembers and must outlive the transfer.
+struct RedirectGuard {
+    CURL* handle = nullptr;
+    bool secureSeen = false;
+};
+void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard);
+
+// curl_easy_perform that also ends, within about 100 ms, once `cancel` is set (null: runs to its end).
+CURLcode performUntilCancelled(CURL* handle, const std::atomic<bool>* cancel);
 
 // Ends a file transfer that has moved no byte for a while, so a peer that accepts the connection and
 // then goes silent cannot hold the calling worker for ever.

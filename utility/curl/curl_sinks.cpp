@@ -65,8 +65,4 @@ int deliverProgress(void* context, curl_off_t total, curl_off_t received, curl_o
     return 0;
 }
 
-int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
 }  // namespace utility::curl

@@ -1,10 +1,9 @@
 #pragma once
 // Where a libcurl transfer's bytes and progress go: a capped memory buffer, a file, a throttled
-// progress call, a cancel flag. Plain functions so that they can be handed to libcurl.
+// progress call. Plain functions so that they can be handed to libcurl.
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,8 +38,5 @@ struct ProgressContext {
 // CURLOPT_XFERINFOFUNCTION over a ProgressContext: percent capped at 99, at most one call per
 // 1000 ms, nothing while the size is unknown. Never aborts.
 int deliverProgress(void* context, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t);
-
-// CURLOPT_XFERINFOFUNCTION over a const std::atomic<bool>: aborts once the flag is set.
-int abortWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
 }  // namespace utility::curl

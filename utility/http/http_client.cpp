@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "base/log/log.h"
+#include "utility/http/chunked_body.h"
 
 namespace utility {
 namespace {
 
+// The request's log lines keep the tag of the one operation they belong to.
+constexpr const char* kSendTag = "utility::CHttpClient::sendRequest";
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 
@@ -52,11 +55,65 @@ int failedStep(const GError* error, bool connected) {
     return CHttpClient::kErrorRequest;
 }
 
-int64_t contentLengthOf(SoupMessage* message) {
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
+bool isRedirect(unsigned status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The next hop of a redirect, or null when it leaves http(s) or steps down from https to http (the
+// secure answer must not hand the request to a plain connection anyone on the way can read and change).
+GUri* redirectTarget(GUri* from, const char* location) {
+    GUri* to = g_uri_parse_relative(from, location, static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    if (!to)
+        return nullptr;
+    const std::string scheme = g_uri_get_scheme(to);
+    const char* host = g_uri_get_host(to);
+    const bool fromSecure = std::string(g_uri_get_scheme(from)) == "https";
+    if ((scheme != "http" && scheme != "https") || !host || !*host || (fromSecure && scheme == "http")) {
+        LOGT(kSendTag, "redirect refused! %s", scheme.c_str());
+        g_uri_unref(to);
+        return nullptr;
+    }
+    return to;
+}
+
+// The body's framing as announced; a length that is negative (or not a number, which the stack refuses
+// itself) makes the answer unreadable rather than empty.
+bool readFraming(SoupMessage* message, SoupEncoding& encoding, int64_t& contentLength) {
     SoupMessageHeaders* headers = soup_message_get_response_headers(message);
-    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
-        return -1;
-    return soup_message_headers_get_content_length(headers);
+    encoding = soup_message_headers_get_encoding(headers);
+    contentLength = -1;
+    if (encoding != SOUP_ENCODING_CONTENT_LENGTH)
+        return true;
+    contentLength = soup_message_headers_get_content_length(headers);
+    return contentLength >= 0;
+}
+
+// The connection's own bytes under the stack's chunked decoder: client stream, body stream, connection.
+GInputStream* connectionStream(GInputStream* body) {
+    if (!G_IS_FILTER_INPUT_STREAM(body))
+        return nullptr;
+    GInputStream* decoder = g_filter_input_stream_get_base_stream(G_FILTER_INPUT_STREAM(body));
+    if (!decoder || std::string(G_OBJECT_TYPE_NAME(decoder)) != "SoupBodyInputStream")
+        return nullptr;
+    return g_filter_input_stream_get_base_stream(G_FILTER_INPUT_STREAM(decoder));
+}
+
+SoupMessage* newRequest(GUri* uri) {
+    SoupMessage* message = soup_message_new_from_uri("GET", uri);
+    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+    soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
+    soup_message_headers_append(headers, "User-Agent", kUserAgent);
+    // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
+    soup_message_headers_append(headers, "Accept", "*/*");
+    soup_message_headers_append(headers, "Pragma", "no-cache");
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    return message;
 }
 
 }  // namespace
@@ -116,51 +173,88 @@ bool CHttpClient::openUrl(const std::string& url, IHttpClientSink* sink) {
 bool CHttpClient::sendRequest(GCancellable* cancellable) {
     if (!session_ || !uri_)
         return false;
-    GObjectPtr<SoupMessage> message(soup_message_new_from_uri("GET", uri_));
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
-    soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
-    soup_message_headers_append(headers, "User-Agent", kUserAgent);
-    // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
-    soup_message_headers_append(headers, "Accept", "*/*");
-    soup_message_headers_append(headers, "Pragma", "no-cache");
-    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    GUriPtr target(g_uri_ref(uri_));
+    for (int hops = 0;; ++hops) {
+        GObjectPtr<SoupMessage> message(newRequest(target.get()));
+        bool connected = false;
+        g_signal_connect(message.get(), "network-event", G_CALLBACK(onNetworkEvent), &connected);
+        GError* sendError = nullptr;
+        GObjectPtr<GInputStream> body(soup_session_send(session_, message.get(), cancellable, &sendError));
+        GErrorPtr error(sendError);
+        g_signal_handlers_disconnect_by_data(message.get(), &connected);
+        if (!body) {
+            const int step = failedStep(error.get(), connected);
+            LOGP("request failed! step = %d, error = %d (%s).", step, error->code, error->message);
+            sink_->onHttpError(step, error->code);
+            return false;
+        }
+        const unsigned status = soup_message_get_status(message.get());
+        const char* location =
+            soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Location");
+        if (!isRedirect(status) || !location)
+            return receive(message.get(), body.get(), cancellable);
+        // Redirects are followed here, hop by hop, so that each hop's scheme is checked.
+        soup_session_abort(session_);
+        if (hops == kMaxRedirects) {
+            LOGP("request failed! too many redirects.");
+            sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS);
+            return false;
+        }
+        GUri* next = redirectTarget(target.get(), location);
+        if (!next) {
+            sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_REDIRECT_BAD_URI);
+            return false;
+        }
+        target.reset(next);
+    }
+}
 
-    bool connected = false;
-    g_signal_connect(message.get(), "network-event", G_CALLBACK(onNetworkEvent), &connected);
-    GError* sendError = nullptr;
-    GObjectPtr<GInputStream> body(soup_session_send(session_, message.get(), cancellable, &sendError));
-    GErrorPtr error(sendError);
-    g_signal_handlers_disconnect_by_data(message.get(), &connected);
-    if (!body) {
-        const int step = failedStep(error.get(), connected);
-        LOGP("request failed! step = %d, error = %d (%s).", step, error->code, error->message);
-        sink_->onHttpError(step, error->code);
+bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable* cancellable) {
+    SoupEncoding encoding = SOUP_ENCODING_NONE;
+    int64_t contentLength = -1;
+    if (!readFraming(message, encoding, contentLength)) {
+        LOGT(kSendTag, "request failed! bad content length %lld.", static_cast<long long>(contentLength));
+        soup_session_abort(session_);
+        sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_ENCODING);
         return false;
     }
-
-    const int64_t contentLength = contentLengthOf(message.get());
     bool complete =
-        sink_->onHttpRecvHeader(contentLength, static_cast<int>(soup_message_get_status(message.get())));
+        sink_->onHttpRecvHeader(contentLength, static_cast<int>(soup_message_get_status(message)));
     if (complete) {
-        LOGP("total %lld", static_cast<long long>(contentLength));
-        complete = readBody(body.get(), contentLength, cancellable);
+        LOGT(kSendTag, "total %lld", static_cast<long long>(contentLength));
+        if (encoding == SOUP_ENCODING_CHUNKED) {
+            GInputStream* raw = connectionStream(body);
+            if (!raw)
+                LOGT(kSendTag, "no connection stream for a chunked body!");
+            ChunkedBodyReader chunked(raw, cancellable);
+            complete = raw && readBody([&](char* buffer, size_t size,
+                                           GError** error) { return chunked.read(buffer, size, error); },
+                                       contentLength);
+        } else {
+            complete = readBody(
+                [&](char* buffer, size_t size, GError** error) -> long {
+                    return g_input_stream_read(body, buffer, size, cancellable, error);
+                },
+                contentLength);
+        }
     }
-    // An unfinished body is not drained: the connection is dropped instead.
-    if (!complete)
+    // An unfinished body is not drained, and a chunked one was read beneath the stack, which cannot reuse
+    // the connection after that: it is dropped.
+    if (!complete || encoding == SOUP_ENCODING_CHUNKED)
         soup_session_abort(session_);
     return complete;
 }
 
-bool CHttpClient::readBody(GInputStream* body, int64_t contentLength, GCancellable* cancellable) {
+bool CHttpClient::readBody(const BodyRead& read, int64_t contentLength) {
     const auto buffer = std::make_unique<char[]>(kReadChunkBytes);
     int64_t received = 0;
     for (;;) {
         GError* readError = nullptr;
-        const gssize count =
-            g_input_stream_read(body, buffer.get(), kReadChunkBytes, cancellable, &readError);
+        const long count = read(buffer.get(), kReadChunkBytes, &readError);
         GErrorPtr error(readError);
         if (count < 0) {
-            LOGP("read failed! error = %d (%s).", error->code, error->message);
+            if (error)
+                LOGP("read failed! error = %d (%s).", error->code, error->message);
             return false;
         }
         if (count == 0)

@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GError GError;
 typedef struct _GInputStream GInputStream;
 typedef struct _GMainContext GMainContext;
 typedef struct _GUri GUri;
+typedef struct _SoupMessage SoupMessage;
 typedef struct _SoupSession SoupSession;
 
 namespace utility {
@@ -43,6 +46,8 @@ class CHttpClient {
 
     static constexpr unsigned kDefaultTimeoutSeconds = 15;
     static constexpr size_t kReadChunkBytes = 32768;
+    // Redirects followed before a request fails; a redirect from https to http always fails it.
+    static constexpr int kMaxRedirects = 20;
 
     // `timeoutSeconds` bounds every wait on the socket: connecting, the reply, each read of the body.
     explicit CHttpClient(unsigned timeoutSeconds = kDefaultTimeoutSeconds);
@@ -61,7 +66,12 @@ class CHttpClient {
     bool isSecure() const { return secure_; }
 
   private:
-    bool readBody(GInputStream* body, int64_t contentLength, GCancellable* cancellable);
+    // The answer after its last redirect: header to the sink, then the body.
+    bool receive(SoupMessage* message, GInputStream* body, GCancellable* cancellable);
+    // One read of the body: a count, 0 at the end, -1 on failure (with the error when it was a read's).
+    using BodyRead = std::function<long(char* buffer, size_t size, GError** error)>;
+    // Feeds the sink from `read` and checks the announced length.
+    bool readBody(const BodyRead& read, int64_t contentLength);
 
     unsigned timeoutSeconds_;
     GMainContext* context_;

@@ -14,8 +14,13 @@ CHttpDownloader::~CHttpDownloader() {
 }
 
 bool CHttpDownloader::transfer(const std::string& url, CHttpClient::IHttpClientSink& sink) {
-    // A cancel belongs to the transfer it interrupted, never to the next one.
-    g_cancellable_reset(cancellable_);
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return false;
+        // A cancel belongs to the transfer it interrupted, never to the next one.
+        g_cancellable_reset(cancellable_);
+    }
     const bool ok = client_.openUrl(url, &sink) && client_.sendRequest(cancellable_);
     client_.close();
     return ok;
@@ -37,6 +42,12 @@ bool CHttpDownloader::download2file(const std::string& url, const std::string& p
 }
 
 void CHttpDownloader::cancel() {
+    g_cancellable_cancel(cancellable_);
+}
+
+void CHttpDownloader::shutdown() {
+    std::lock_guard lock(mutex_);
+    shutDown_ = true;
     g_cancellable_cancel(cancellable_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "utility/http/http_client.h"
@@ -39,6 +40,8 @@ class CHttpDownloader {
     // Any thread: the running transfer fails at once, even inside a blocked read. The next transfer
     // starts with the switch cleared.
     void cancel();
+    // Any thread, at shutdown: cancels the running transfer and fails every later one at once.
+    void shutdown();
 
   private:
     bool transfer(const std::string& url, CHttpClient::IHttpClientSink& sink);
@@ -46,6 +49,9 @@ class CHttpDownloader {
     CHttpClient client_;
     GCancellable* cancellable_;
     size_t maxMemoryBody_;
+    // Orders the reset of the switch at the start of a transfer against shutdown.
+    std::mutex mutex_;
+    bool shutDown_ = false;
 };
 
 }  // namespace utility

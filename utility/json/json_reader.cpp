@@ -1,9 +1,9 @@
-#include "config/profile/json_reader.h"
+#include "utility/json/json_reader.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-namespace config::profile {
+namespace utility::json {
 
 bool parseJson(std::string_view text, rapidjson::Document& document) {
     if (text.size() > kMaxJsonDocument)
@@ -35,4 +35,4 @@ int64_t leadingInteger(const std::string& text) {
     return errno == ERANGE ? 0 : value;
 }
 
-}  // namespace config::profile
+}  // namespace utility::json

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace config::profile {
+namespace utility::json {
 
 inline constexpr std::size_t kMaxJsonDocument = 1024 * 1024;
 
@@ -24,4 +24,4 @@ bool readInteger(const rapidjson::Value& object, const char* name, int64_t& targ
 // The value of the leading decimal digits (after blanks and a sign), 0 when there are none.
 int64_t leadingInteger(const std::string& text);
 
-}  // namespace config::profile
+}  // namespace utility::json

@@ -1,0 +1,13 @@
+#pragma once
+// The thread count of a segmented download, as a value: see QVDownloaderModel::calcThreadCount.
+
+namespace download {
+
+// Slower than this, the size request says the link is poor: one connection.
+constexpr long long kSlowSizeRequestMs = 400;
+
+// 2, or 1 when nothing is remembered (-1) and the size request took longer than kSlowSizeRequestMs,
+// or the remembered count; then at most `processors` when there are two or more.
+int chooseThreadCount(int remembered, long long sizeRequestMs, int processors);
+
+}  // namespace download
