@@ -118,6 +118,14 @@ bool applyCheckPositions(Settings& s, const std::string& value, const std::strin
     return true;
 }
 
+bool applyInstallerWait(Settings& s, const std::string& value, const std::string&) {
+    long long ms = 0;
+    if (!parseInteger(value, ms) || ms <= 0 || ms > 24ll * 3600 * 1000)
+        return false;
+    s.installerWaitMs = static_cast<unsigned>(ms);
+    return true;
+}
+
 const std::vector<Entry>& entries() {
     static const std::vector<Entry> table = {
         {"hosts", "resource", host(&Settings::resourceHost)},
@@ -135,6 +143,7 @@ const std::vector<Entry>& entries() {
         {"identity", "cipherKey", applyCipherKey},
         {"identity", "cipherIv", applyCipherIv},
         {"identity", "checkPositions", applyCheckPositions},
+        {"install", "installerWaitMs", applyInstallerWait},
     };
     return table;
 }

@@ -37,6 +37,9 @@ struct Settings {
 
     // Zero-based positions of the sealed identifier's three check characters (all below 30).
     std::array<int, 3> checkPositions{};
+
+    // How long the player's installer may run before the downloader stops waiting for it.
+    unsigned installerWaitMs = 600000;
 };
 
 // The settings in force; loaded on first use.
@@ -50,7 +53,7 @@ const Settings& settings();
 // The file: [hosts] resource, download, api, service, collection, homepage ("http[s]://host[:port]");
 // [urls] help, customerService; [files] override (absolute path), trustAnchors (":"-separated, relative
 // to the file's folder); [telemetry] salt, multiplier; [identity] cipherKey, cipherIv, checkPositions
-// ("a,b,c").
+// ("a,b,c"); [install] installerWaitMs (1 ms to 24 hours).
 void loadSettings(const std::string& path = {});
 
 }  // namespace config

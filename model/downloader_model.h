@@ -12,6 +12,7 @@
 #include "model/app_info.h"
 #include "model/player_config.h"
 #include "utility/http/http_downloader.h"
+#include "utility/unique_fd.h"
 
 class QVDownloaderModel {
   public:
@@ -136,6 +137,68 @@ class QVDownloaderModel {
     std::string wxIcon;
     // Set by the main window.
     ImageCallback imageCallback;
+
+    // --- Installation (install/) ---
+
+    // Decides the install folder at start-up (and again after an edition switch): an interrupted
+    // download's folder, the edition's recorded folder, the desktop launcher's folder, else the best drive.
+    void _calcInstallPath();
+    // Stores the folder and whether the player's data folder "vms" is in it.
+    void setInstallPath(const std::string& path);
+
+    // The install folder, ending with "/" once decided; empty until then.
+    std::string installFolder;
+    // The proposal on the best drive, and whether that drive is an SSD.
+    std::string bestPath;
+    bool bestDriveIsSSD = false;
+    // The install folder holds an installed player with its data.
+    bool playerPresent = false;
+
+    // Window thread: runs the installer from `package` (the verified package, never re-opened by path) on
+    // the installer worker; state 2 and the installing flag are set first.
+    void startInstall(utility::UniqueFd package);
+    // The installer worker's task: the run, then the post-install steps or the failure.
+    void _threadInstallPlayer();
+    // Window thread, on the installer's success message.
+    void onInstallSuccess();
+    // Window thread, when the user closes the window: reports a still-running installer.
+    void reportInstallTimeout();
+    // Marks the package for deletion at clean-up.
+    void setDeletePackageByExist();
+    // The game's desktop launcher (when the game has a name and its icon was made), recorded in data.ini.
+    void createApkShortCut();
+
+    // 0 initial, 1 downloading, 2 installer started, 3 installer reported success, 5 installer reported an
+    // error, 6 finished after success. Written by the window thread and the installer worker.
+    std::atomic<int> runState{0};
+    // The wait for the installer process ran out.
+    std::atomic<bool> installWaitTimedOut{false};
+    // The installer could not be run or failed; clean-up deletes the package.
+    std::atomic<bool> deletePackage{false};
+    // Set when the installer worker starts; the main window shows the installation stage.
+    std::atomic<bool> installing{false};
+    // Set by the window layer; called on the window thread with 1 when the installation is complete.
+    std::function<void(int status)> statusCallback;
+    // Set by the window layer; called on the window thread with a failure code.
+    std::function<void(int code)> installResultCallback;
+    // The verified package the installer worker runs.
+    utility::UniqueFd verifiedPackage;
+    // How long the installer may run (the settings' value, set at start-up).
+    unsigned installerWaitMs = 600000;
+    WorkerThread installerThread;
+
+    // Window thread: starts the player with `arguments`, as the signed-in user when this program runs as
+    // root for one, then reports "call_mnq" at once.
+    void runPlayer(const std::string& arguments);
+    // Window thread: ends the player and its extended multi-instance tool (the user agreed).
+    void killMainExe();
+    // Worker task: the network check, then whether the player runs; results are posted to the window.
+    void _threadCheckMainExe();
+
+    // Set by the main window; called on the window thread.
+    std::function<void(bool running)> playerRunningCallback;
+    std::function<void()> netFailureCallback;
+    WorkerThread checkMainExeThread;
 
     // --- Package download (download/segmented) ---
 

@@ -36,6 +36,8 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     if (identity.editionType)
         ConfigImp::instance().setEditionType(*identity.editionType);
     LOGP("openid is %s, package is %s", openId.c_str(), package.c_str());
+    _calcInstallPath();
+    installerWaitMs = config::settings().installerWaitMs;
 
     const std::map<std::string, std::string> pairs = parseCommandLine(utility::ansiBytesToUtf8(commandLine));
     if (!pairs.empty()) {

@@ -1,0 +1,8 @@
+#pragma once
+// Whether the desktop reports a network connection (GNetworkMonitor).
+
+namespace install {
+
+bool networkAvailable();
+
+}  // namespace install

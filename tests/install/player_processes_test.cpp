@@ -1,0 +1,120 @@
+#include "install/launch/player_processes.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "standin/services/harness/temp_folder.h"
+#include "tests/install/package_builder.h"
+#include "utility/process.h"
+
+using namespace install;
+using utility::process::ProcessHandle;
+
+namespace {
+
+class PlayerFolder {
+  public:
+    PlayerFolder() {
+        ::chmod(tmp_.path().c_str(), 0755);
+        std::filesystem::create_directories(folder());
+        ::chmod(folder().c_str(), 0777);
+        for (const char* program : {"vurezeda", "qvmultiplayer", "qvmultiplayerex", "bugreport"})
+            std::filesystem::copy_file(install_test::playerProgramsFolder() + "/" + program,
+                                       folder() + program);
+        // Differs from the player's name only in letter case.
+        std::filesystem::copy_file(install_test::playerProgramsFolder() + "/vurezeda", folder() + "Vurezeda");
+    }
+    ~PlayerFolder() { killPlayerProcesses(); }
+
+    std::string folder() const { return tmp_.slashed() + "player/"; }
+
+    // The record the player leaves once it has started; empty when it never did.
+    std::string waitForRecord() const {
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = standin::readFile(folder() + "vurezeda.record");
+            if (!text.empty())
+                return text;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+  private:
+    standin::TempFolder tmp_;
+};
+
+bool ends(ProcessHandle& process) {
+    int code = 0;
+    return process.wait(3000, code) == ProcessHandle::Wait::Ended;
+}
+
+bool keepsRunning(ProcessHandle& process) {
+    int code = 0;
+    return process.wait(200, code) == ProcessHandle::Wait::TimedOut;
+}
+
+TEST(PlayerProcesses, EndsExactlyThePlayersPrograms) {
+    PlayerFolder player;
+    std::map<std::string, ProcessHandle> running;
+    for (const char* name : {"vurezeda", "qvmultiplayer", "qvmultiplayerex", "Vurezeda"}) {
+        running[name] = utility::process::createWithArguments(player.folder() + name, {}, false);
+        ASSERT_TRUE(running[name]) << name;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(playerRunning());
+
+    killMainExe();
+    EXPECT_TRUE(ends(running["vurezeda"]));
+    EXPECT_TRUE(ends(running["qvmultiplayerex"]));
+    EXPECT_TRUE(keepsRunning(running["qvmultiplayer"]));
+    EXPECT_FALSE(playerRunning());
+
+    killPlayerProcesses();
+    EXPECT_TRUE(ends(running["qvmultiplayer"]));
+    EXPECT_TRUE(keepsRunning(running["Vurezeda"]));
+    ::kill(running["Vurezeda"].pid(), SIGKILL);
+}
+
+TEST(PlayerLaunch, ArgumentsReachThePlayerAsOneArgument) {
+    PlayerFolder player;
+    ::unsetenv("SUDO_UID");
+    ::unsetenv("PKEXEC_UID");
+    const std::string arguments =
+        "apk=/home/u/My Games/a.apk|show=true|downloadapkurl=http://h/x.apk;S.appsize=96";
+    startPlayer(player.folder(), arguments, true);
+    const std::string record = player.waitForRecord();
+    EXPECT_NE(record.find("args=" + arguments + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("uid=" + std::to_string(::getuid()) + "\n"), std::string::npos) << record;
+}
+
+TEST(PlayerLaunch, UnelevatedStartRefusesWhatItCannotDo) {
+    ::unsetenv("SUDO_UID");
+    ::unsetenv("PKEXEC_UID");
+    EXPECT_EQ(runUnelevated("/bin/true", std::string(kMaxUnelevatedCommandLine, 'a')), -1);
+    EXPECT_EQ(runUnelevated("/bin/true", ""), -1);
+}
+
+TEST(PlayerLaunch, RootDropsToTheInvokingUser) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        GTEST_SKIP() << "needs root and a user named nobody";
+    PlayerFolder player;
+    ::setenv("SUDO_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    startPlayer(player.folder(), "package=com.example.game", true);
+    ::unsetenv("SUDO_UID");
+    const std::string record = player.waitForRecord();
+    EXPECT_NE(record.find("args=package=com.example.game\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("uid=" + std::to_string(nobody->pw_uid) + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("user=nobody\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("home=" + std::string(nobody->pw_dir) + "\n"), std::string::npos) << record;
+}
+
+}  // namespace
