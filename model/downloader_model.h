@@ -62,7 +62,7 @@ class QVDownloaderModel {
     // --- Controller (app) ---
 
     // 0 initial, 1 download started, 2 installer started, 3 installer reported success, 5 installer
-    // reported error, 6 finished after success.
+    // reported error, 6 finished after success. Written by the window thread and the installer worker.
     std::atomic<int> runState{0};
     // Set when the user quits during the download: the clean-up at exit uploads the logs.
     bool uploadLogsOnExit = false;
@@ -168,9 +168,6 @@ class QVDownloaderModel {
     // The game's desktop launcher (when the game has a name and its icon was made), recorded in data.ini.
     void createApkShortCut();
 
-    // 0 initial, 1 downloading, 2 installer started, 3 installer reported success, 5 installer reported an
-    // error, 6 finished after success. Written by the window thread and the installer worker.
-    std::atomic<int> runState{0};
     // The wait for the installer process ran out.
     std::atomic<bool> installWaitTimedOut{false};
     // The installer could not be run or failed; clean-up deletes the package.
