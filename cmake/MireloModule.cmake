@@ -59,15 +59,16 @@ macro(mirelo_pkg name)
   endif()
 endmacro()
 
-# mirelo_test(<name> SOURCES ... DEPS ... [LABELS ...]): a GoogleTest executable registered with CTest.
+# mirelo_test(<name> SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...]): a GoogleTest executable
+# registered with CTest; tests that share a resource lock never run at the same time.
 function(mirelo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${MIRELO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${MIRELO_TESTS_INCLUDE_ROOT})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+                       PROPERTIES LABELS "${T_LABELS}" RESOURCE_LOCK "${T_RESOURCE_LOCK}" TIMEOUT 300)
 endfunction()
 
 # mirelo_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable (not run by CTest).

@@ -167,7 +167,7 @@ ProcessHandle spawnProcess(const SpawnRequest& request) {
         errno = err;
         return {};
     }
-    return ProcessHandle(pid, pidfd);
+    return ProcessHandle(pid, UniqueFd(pidfd));
 }
 
 std::optional<UserIdentity> invokingUser() {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "utility/atomic_file.h"
+#include "utility/file_read.h"
 
 namespace utility::ufile {
 namespace {
@@ -57,9 +57,9 @@ std::string desktopDir() {
         return {};
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const std::string configDir = configHome && configHome[0] == '/' ? configHome : home + "/.config";
-    std::string text;
-    if (readWholeFile(configDir + "/user-dirs.dirs", kMaxUserDirsFile, text)) {
-        const std::string desktop = desktopFromUserDirs(text, home);
+    const FileRead read = readFileCapped(configDir + "/user-dirs.dirs", kMaxUserDirsFile);
+    if (read.ok()) {
+        const std::string desktop = desktopFromUserDirs(read.bytes, home);
         if (!desktop.empty())
             return desktop;
     }

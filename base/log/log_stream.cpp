@@ -92,6 +92,16 @@ void LogStream::writeText(std::string_view text, size_t maxUtf16Units) {
             write(text.substr(runStart, at - runStart));
             write({kReplacement, 3});
             runStart = ++at;
+        } else if (lead == '\r' || lead == '\n') {
+            // Line breaks stay, but a continuation line always starts indented, so that no text can
+            // be taken for the start of a record.
+            ++at;
+            const char next = at < text.size() ? text[at] : ' ';
+            if (next != '\r' && next != '\n' && next != ' ' && next != '\t') {
+                write(text.substr(runStart, at - runStart));
+                write("\t");
+                runStart = at;
+            }
         } else if (isControl(lead)) {
             write(text.substr(runStart, at - runStart));
             write(" ");

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "install/path/drive_probe.h"
-#include "utility/atomic_file.h"
+#include "utility/file_read.h"
 #include "utility/user_folders.h"
 
 namespace install {
@@ -35,9 +35,10 @@ std::string unescapeOctal(const std::string& text) {
 }
 
 std::string sysValue(const std::string& path) {
-    std::string text;
-    if (!utility::readWholeFile(path, kMaxSysValue, text))
+    utility::FileRead read = utility::readFileCapped(path, kMaxSysValue);
+    if (!read.ok())
         return {};
+    std::string text = std::move(read.bytes);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -70,9 +71,10 @@ class LinuxDriveProbe : public IDriveProbe {
   public:
     std::vector<Drive> drives() const override {
         std::vector<Drive> result;
-        std::string table;
-        if (!utility::readWholeFile("/proc/self/mountinfo", kMaxMountInfo, table))
+        const utility::FileRead read = utility::readFileCapped("/proc/self/mountinfo", kMaxMountInfo);
+        if (!read.ok())
             return result;
+        const std::string& table = read.bytes;
         const std::string home = utility::ufile::homeDir();
         std::istringstream lines(table);
         std::string line;

@@ -8,6 +8,7 @@
 
 #include "standin/programs/package_payload.h"
 #include "utility/atomic_file.h"
+#include "utility/file_read.h"
 
 namespace install_test {
 namespace {
@@ -24,9 +25,10 @@ bool tarOfPrograms(std::string& tar) {
     std::vector<std::string> contents;
     size_t total = 64 * 1024;
     for (const char* name : kPrograms) {
-        contents.emplace_back();
-        if (!utility::readWholeFile(playerProgramsFolder() + "/" + name, kMaxProgram, contents.back()))
+        utility::FileRead program = utility::readFileCapped(playerProgramsFolder() + "/" + name, kMaxProgram);
+        if (!program.ok())
             return false;
+        contents.push_back(std::move(program.bytes));
         total += contents.back().size() + 1024;
     }
     archive* writer = archive_write_new();
@@ -58,10 +60,11 @@ std::string playerProgramsFolder() {
 }
 
 bool buildPackage(const std::string& path) {
-    std::string package;
+    utility::FileRead installer = utility::readFileCapped(MIRELO_STANDIN_INSTALLER_PATH, kMaxProgram);
     std::string tar;
-    if (!utility::readWholeFile(MIRELO_STANDIN_INSTALLER_PATH, kMaxProgram, package) || !tarOfPrograms(tar))
+    if (!installer.ok() || !tarOfPrograms(tar))
         return false;
+    std::string package = std::move(installer.bytes);
     const std::uint64_t offset = package.size();
     package += tar;
     package.append(512 - package.size() % 512, '\0');

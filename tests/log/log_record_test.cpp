@@ -77,8 +77,10 @@ TEST(LogRecord, TextThatIsNotUtf8BecomesReplacementCharacters) {
 TEST(LogRecord, ControlCharactersNeverStartARecord) {
     const std::pair<std::string, std::string> cases[] = {
         {"name\r\n01-01\t00:00:00.000\t0001\tforged\t(1):ok",
-         "name  01-01\t00:00:00.000\t0001\tforged\t(1):ok"},
-        {"a\nb\rc\x1B[2Jd\x7F", "a b c [2Jd "},
+         "name\r\n\t01-01\t00:00:00.000\t0001\tforged\t(1):ok"},
+        {"a\nb\rc\x1B[2Jd\x7F", "a\n\tb\r\tc [2Jd "},
+        {"\r\n\r\n start run", "\r\n\r\n start run"},
+        {"last\r\n", "last\r\n"},
         {"tab\tstays", "tab\tstays"},
     };
     for (const auto& [message, kept] : cases)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,9 @@ TEST_P(SegmentedDownloadTest, DownloadsInTwoRangesAndJoins) {
     EXPECT_FALSE(fs::exists(part(1)));
     EXPECT_FALSE(fs::exists(target + ".parts"));
     EXPECT_EQ(model.getThreadCount(), 2);
-    EXPECT_EQ(rangesAsked(), (std::vector<std::string>{"bytes=0-8388608", "bytes=8388609-16777218"}));
+    std::vector<std::string> ranges = rangesAsked();
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-8388608", "bytes=8388609-16777218"}));
     const std::string tag =
         isCurl() ? "MRMulCurlDownloader::downloadFile" : "MRMulHttpDownloader::downloadFile";
     EXPECT_TRUE(log.has(tag, "part 1: start 8388609 end 16777218 filePath " + part(1)));
