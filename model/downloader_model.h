@@ -3,11 +3,13 @@
 // methods in its own folder.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/tasks/timer_handle.h"
 #include "base/tasks/worker_thread.h"
 #include "model/app_info.h"
 #include "model/player_config.h"
@@ -207,4 +209,35 @@ class QVDownloaderModel {
     void setThreadCount(int count) { threadCount = count; }
 
     std::atomic<int> threadCount{-1};
+
+    // --- Package download (download/package) ---
+
+    // Window thread, when the user starts the installation: state 1, then the reuse-or-download step at
+    // once when the package URL is known, else after the wait timer gave the configuration a moment.
+    void startDownloadPlayerEx();
+    // Window thread: hands over a cached package whose signature holds, else (re)starts the download
+    // worker, waiting for a previous run to end. Also the window layer's retry.
+    void realDownloadPlayer();
+    // The download worker's task: the four methods in order, the check, the outcome posted to the window.
+    void _threadDownloadPlayer();
+    // One segmented attempt on the package file path; the codes are written only on failure.
+    bool _downloadByHttpMultiThread(const std::string& url, bool resumeFlag, int& error, int& errorDetail);
+    bool _downloadByCurlMultiThread(const std::string& url, int& error, int& errorDetail,
+                                    std::string& errorText);
+    // Whether the package announced as "<package path>.curl" is there and not too small to be whole.
+    bool isInstallPackageIsRight() const;
+    // The package file in the install folder, named for the configured version.
+    std::string packageFilePath() const;
+
+    // The publishers' trust anchors a package must chain to (the settings' value, set at start-up).
+    std::vector<std::string> trustAnchors;
+    // Set by the window layer; all three are called on the window thread.
+    std::function<void(int percent, std::uint64_t downloaded, std::uint64_t total)> progressCallback;
+    // Receives the verified package: the exact bytes that were checked, to be run as they are.
+    std::function<void(utility::UniqueFd package)> packageReadyCallback;
+    // Receives the failure reason "<error>_<detail>" of the last method that failed.
+    std::function<void(const std::string& reason)> downloadFailedCallback;
+    WorkerThread downloadThread;
+    // Repeats every 1000 ms while the package URL is awaited.
+    TimerHandle waitTimer;
 };
