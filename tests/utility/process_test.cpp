@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,30 @@ TEST_F(ProcessTest, KillProcessTreeEndsMatchesAndTheirDescendants) {
     }
     EXPECT_EQ(process::killProcessTree(name), 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Another user's process of the same name is never part of a tree to end.
+TEST_F(ProcessTest, FindProcessTreeLeavesOtherUsersProcessesAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            for (;;)
+                ::pause();
+        ::_exit(1);
+    }
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        struct stat info {};
+        return ::stat(("/proc/" + std::to_string(other)).c_str(), &info) == 0 && info.st_uid == 65534;
+    }));
+    const process::ProcessTree tree = process::findProcessTree(self);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    for (const auto& member : tree)
+        EXPECT_NE(member.pid, other) << "another user's process was taken";
 }
 
 // The pid of an ended process that another process was given meanwhile is never signalled.
