@@ -115,6 +115,12 @@ TEST(PlayerLaunch, RootDropsToTheInvokingUser) {
     EXPECT_NE(record.find("uid=" + std::to_string(nobody->pw_uid) + "\n"), std::string::npos) << record;
     EXPECT_NE(record.find("user=nobody\n"), std::string::npos) << record;
     EXPECT_NE(record.find("home=" + std::string(nobody->pw_dir) + "\n"), std::string::npos) << record;
+
+    // Running as root for that user, their player is ours to end.
+    ::setenv("SUDO_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    killMainExe();
+    ::unsetenv("SUDO_UID");
+    EXPECT_FALSE(playerRunning());
 }
 
 }  // namespace
