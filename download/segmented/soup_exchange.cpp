@@ -2,22 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include "base/tasks/thread_default_context.h"
+
 namespace download {
 namespace {
-
-// Makes `context` the thread-default one while it lives.
-class InContext {
-  public:
-    explicit InContext(GMainContext* context) : context_(context) {
-        g_main_context_push_thread_default(context_);
-    }
-    ~InContext() { g_main_context_pop_thread_default(context_); }
-    InContext(const InContext&) = delete;
-    InContext& operator=(const InContext&) = delete;
-
-  private:
-    GMainContext* context_;
-};
 
 void onNetworkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer connected) {
     if (event == G_SOCKET_CLIENT_CONNECTED)
@@ -47,7 +35,7 @@ SoupExchange::SoupExchange() : context_(g_main_context_new()) {}
 
 SoupExchange::~SoupExchange() {
     {
-        InContext inContext(context_);
+        base::ThreadDefaultContext inContext(context_);
         if (body_)
             g_object_unref(body_);
         if (message_)
@@ -63,7 +51,7 @@ SoupExchange::~SoupExchange() {
 bool SoupExchange::send(const std::string& url,
                         const std::vector<std::pair<std::string, std::string>>& headers,
                         GCancellable* cancellable, int& errorCode, bool& connected) {
-    InContext inContext(context_);
+    base::ThreadDefaultContext inContext(context_);
     session_ =
         soup_session_new_with_options("timeout", kTimeoutSeconds, "idle-timeout", kTimeoutSeconds, nullptr);
     soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
@@ -105,7 +93,7 @@ std::string SoupExchange::header(const char* name) const {
 }
 
 long SoupExchange::read(char* buffer, GCancellable* cancellable, int& errorCode, std::string& errorText) {
-    InContext inContext(context_);
+    base::ThreadDefaultContext inContext(context_);
     GError* error = nullptr;
     const gssize count = g_input_stream_read(body_, buffer, kReadBytes, cancellable, &error);
     if (count < 0) {

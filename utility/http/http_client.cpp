@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/log/log.h"
+#include "base/tasks/thread_default_context.h"
 #include "utility/http/chunked_body.h"
 
 namespace utility {
@@ -25,21 +26,6 @@ struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-// A session belongs to the thread-default main context it was made in. Transfers run on worker threads,
-// so each client brings its own context rather than borrowing the window thread's.
-class ThreadDefaultContext {
-  public:
-    explicit ThreadDefaultContext(GMainContext* context) : context_(context) {
-        g_main_context_push_thread_default(context_);
-    }
-    ~ThreadDefaultContext() { g_main_context_pop_thread_default(context_); }
-    ThreadDefaultContext(const ThreadDefaultContext&) = delete;
-    ThreadDefaultContext& operator=(const ThreadDefaultContext&) = delete;
-
-  private:
-    GMainContext* context_;
-};
 
 void onNetworkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer connected) {
     if (event == G_SOCKET_CLIENT_CONNECTED)
@@ -128,7 +114,7 @@ CHttpClient::~CHttpClient() {
 
 void CHttpClient::close() {
     if (session_) {
-        ThreadDefaultContext inContext(context_);
+        base::ThreadDefaultContext inContext(context_);
         soup_session_abort(session_);
         g_object_unref(session_);
         session_ = nullptr;
@@ -143,7 +129,7 @@ void CHttpClient::close() {
 bool CHttpClient::openUrl(const std::string& url, IHttpClientSink* sink) {
     close();
     sink_ = sink;
-    ThreadDefaultContext inContext(context_);
+    base::ThreadDefaultContext inContext(context_);
     // One I/O time-out covers connecting, waiting for the reply and every read of the body. Bodies are
     // passed on as sent, so no content decoding (and no Accept-Encoding).
     session_ = soup_session_new_with_options("timeout", timeoutSeconds_, nullptr);
