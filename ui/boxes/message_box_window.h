@@ -65,5 +65,7 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
 
 // True while a box of `key` is open.
 bool isBoxOpen(const std::string& key);
+// The open box of `key`, or null.
+MessageBoxWindow* openBox(const std::string& key);
 
 }  // namespace msg
