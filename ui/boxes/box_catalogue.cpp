@@ -122,12 +122,14 @@ MessageBoxWindow* showInstallingBox(ui::kit::Window* owner) {
         owner, kPrompt, "正在安装，请不要退出<n><c 939395>因系统差异，可能耗时1-10分钟</c>", primary("好的"));
 }
 
-MessageBoxWindow* showInstallerDataErrorBox(ui::kit::Window* owner, const std::string& packageUrl) {
-    return showOneButtonBox(owner, "安装错误", "数据错误，请使用浏览器直接下载完整包",
-                            primary(textById("view_help"), [packageUrl] {
-                                openWebPage(packageUrl);
-                                endRun(0);
-                            }));
+MessageBoxWindow* showInstallerDataErrorBox(ui::kit::Window* owner, const std::string& packageUrl,
+                                            Action closeWindow) {
+    return showOneButtonBox(
+        owner, "安装错误", "数据错误，请使用浏览器直接下载完整包",
+        primary(textById("view_help"), [packageUrl, closeWindow = std::move(closeWindow)] {
+            openWebPage(packageUrl);
+            closeWindow();
+        }));
 }
 
 MessageBoxWindow* showSlowInstallerBox(ui::kit::Window* owner, Action quit) {

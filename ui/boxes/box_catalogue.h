@@ -41,8 +41,10 @@ MessageBoxWindow* showChangeInstalledPathBox(ui::kit::Window* owner, Action brow
 MessageBoxWindow* showQuitSlowDiskBox(ui::kit::Window* owner, Action quit);
 // Close while installing.
 MessageBoxWindow* showInstallingBox(ui::kit::Window* owner);
-// The installer found its data damaged: opens `packageUrl` in the browser and ends the run.
-MessageBoxWindow* showInstallerDataErrorBox(ui::kit::Window* owner, const std::string& packageUrl);
+// The installer found its data damaged: opens `packageUrl` in the browser, then `closeWindow` (which ends
+// the run).
+MessageBoxWindow* showInstallerDataErrorBox(ui::kit::Window* owner, const std::string& packageUrl,
+                                            Action closeWindow);
 // The installer is slow; `quit` ends the run, reporting the time-out.
 MessageBoxWindow* showSlowInstallerBox(ui::kit::Window* owner, Action quit);
 // The player is running: `cancelInstall` (also the close button) or `closePlayer`.

@@ -293,7 +293,11 @@ void QVDownloaderMainFrame::onInstallResult(int code) {
         quitOnClose_ = true;
         failureShown_ = true;
         stopTimer(progressTimer_);
-        msg::showInstallerDataErrorBox(this, model_.getPersonalizedPackageUrl());
+        msg::showInstallerDataErrorBox(this, model_.getPersonalizedPackageUrl(), [this] {
+            hideSwitchWindow();
+            hide();
+            close();
+        });
         return;
     }
     msg::showSlowInstallerBox(this, [this] {
