@@ -66,4 +66,7 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
 // True while a box of `key` is open.
 bool isBoxOpen(const std::string& key);
 
+// Hides every message box that still exists (shutdown, so that none lingers while the run ends).
+void hideOpenBoxes();
+
 }  // namespace msg
