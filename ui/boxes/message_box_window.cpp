@@ -30,6 +30,14 @@ std::set<MessageBoxWindow*>& liveBoxes() {
 
 }  // namespace
 
+MessageBoxWindow* openBox(const std::string& key) {
+    for (MessageBoxWindow* box : liveBoxes()) {
+        if (box->key() == key && isBoxOpen(key))
+            return box;
+    }
+    return nullptr;
+}
+
 void hideOpenBoxes() {
     for (MessageBoxWindow* box : liveBoxes())
         box->hide();
