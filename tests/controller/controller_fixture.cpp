@@ -60,6 +60,13 @@ void ControllerTest::SetUp() {
         model, *reporter, controller::controllerSettingsFrom(config::settings(), "http://127.0.0.1:1/"));
 }
 
+void ControllerTest::useProcessReporter() {
+    MRReporter::instance().start("10086", model.pcid, {service->baseUrl(), kSalt, kMultiplier});
+    impl = std::make_unique<QVDownloaderImpl>(
+        model, MRReporter::instance(),
+        controller::controllerSettingsFrom(config::settings(), "http://127.0.0.1:1/"));
+}
+
 void ControllerTest::TearDown() {
     if (impl) {
         closeMainFrame();

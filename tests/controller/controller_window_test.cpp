@@ -109,11 +109,9 @@ TEST_F(ControllerTest, ShowingAgainKeepsOne32BitBoxWhoseCloseButtonEndsTheRun) {
 
 // The channel as the installer uses it: datagrams posted by another sender.
 TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
+    useProcessReporter();
     standin::LogCapture log;
     ASSERT_TRUE(impl->entrance());
-    ReceivedEvent start;
-    ASSERT_TRUE(waitForEvent("start_download", &start));
-    EXPECT_EQ(start.properties["ext_field"], model.exeName);
     QVDownloaderMainFrame* frame = impl->mainFrame();
     ASSERT_NE(frame, nullptr);
 
@@ -161,6 +159,9 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     ReceivedEvent exit;
     EXPECT_TRUE(waitForEvent("downloader_exit", &exit));
     EXPECT_EQ(exit.properties["failure_reason"], "downloading");
+    ReceivedEvent start;
+    EXPECT_TRUE(waitForEvent("start_download", &start));
+    EXPECT_EQ(start.properties["ext_field"], model.exeName);
     for (const char* code : {"11126", "11125", "11124"})
         EXPECT_TRUE(log.contains(std::string("onHandleWindowIPC, msg = ") + code)) << code;
 }

@@ -38,6 +38,13 @@ MessageBoxWindow* openBox(const std::string& key) {
     return nullptr;
 }
 
+void raiseOpenBoxes() {
+    for (MessageBoxWindow* box : liveBoxes()) {
+        if (box->isShown())
+            box->raise();
+    }
+}
+
 void hideOpenBoxes() {
     for (MessageBoxWindow* box : liveBoxes())
         box->hide();
