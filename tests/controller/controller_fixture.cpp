@@ -56,15 +56,19 @@ void ControllerTest::SetUp() {
     model.setInstallPath(home->file("install/"));
     reporter = std::make_unique<MRReporter>();
     reporter->start("10086", model.pcid, {service->baseUrl(), kSalt, kMultiplier});
-    impl = std::make_unique<QVDownloaderImpl>(
-        model, *reporter, controller::controllerSettingsFrom(config::settings(), "http://127.0.0.1:1/"));
+    impl = std::make_unique<QVDownloaderImpl>(model, *reporter, controllerSettings());
+}
+
+controller::ControllerSettings ControllerTest::controllerSettings() const {
+    controller::ControllerSettings settings =
+        controller::controllerSettingsFrom(config::settings(), service->baseUrl());
+    settings.helpUrl = helpUrl();
+    return settings;
 }
 
 void ControllerTest::useProcessReporter() {
     MRReporter::instance().start("10086", model.pcid, {service->baseUrl(), kSalt, kMultiplier});
-    impl = std::make_unique<QVDownloaderImpl>(
-        model, MRReporter::instance(),
-        controller::controllerSettingsFrom(config::settings(), "http://127.0.0.1:1/"));
+    impl = std::make_unique<QVDownloaderImpl>(model, MRReporter::instance(), controllerSettings());
 }
 
 void ControllerTest::TearDown() {

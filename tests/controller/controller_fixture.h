@@ -45,6 +45,11 @@ class ControllerTest : public boxes_test::BoxWindowTest {
     // controller's shutdown stops it for good, so one test at most may call this.
     void useProcessReporter();
 
+    // The settings the controller is built with: every page on the stand-in services.
+    controller::ControllerSettings controllerSettings() const;
+    // The installation help page.
+    std::string helpUrl() const { return service->baseUrl() + "/help/install-error.html"; }
+
     std::unique_ptr<test_support::PrivateHome> home;
     std::unique_ptr<standin::StandinProcess> service;
     QVDownloaderModel model;

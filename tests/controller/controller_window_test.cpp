@@ -2,15 +2,19 @@
 // installer's channel through real datagrams, the hardware query's result after the window went, and
 // shutdown against a service that never answers.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
 #include "base/log/log.h"
 #include "config/config_imp.h"
 #include "standin/services/harness/log_capture.h"
+#include "standin/services/harness/temp_folder.h"
 #include "tests/controller/controller_fixture.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/mainframe/main_frame.h"
@@ -144,10 +148,19 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     ASSERT_TRUE(waitForEvent("downloader_install_fail", &failure));
     EXPECT_EQ(failure.properties["failure_reason"], "errorcode_-3");
 
-    // The box's help button opens the help page (a web address only) and closes the main window.
+    // The box's help button opens the help page in the browser and closes the main window. This desktop
+    // has no handler for web pages, so the page goes to xdg-open: here one that writes down what it got.
+    const std::string opened = home->file("opened.txt");
+    const std::string opener =
+        home->write("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + opened + "\n");
+    ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (home->file("bin") + ":" + path).c_str(), 1);
     click(*box, "bottombar");
     ASSERT_TRUE(pumpUntil([&] { return impl->mainFrame() == nullptr; }));
     EXPECT_EQ(quitCodes, std::vector<int>{0});
+    EXPECT_TRUE(pumpUntil([&] { return standin::readFile(opened) == helpUrl(); }));
+    ::setenv("PATH", path.c_str(), 1);
 
     model.uploadLogsOnExit = true;
     impl->shutdown();
