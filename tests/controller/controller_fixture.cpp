@@ -5,6 +5,7 @@
 
 #include "config/config_imp.h"
 #include "config/settings.h"
+#include "report/upload/log_upload.h"
 #include "standin/services/harness/settings_file.h"
 #include "tests/kit/private_display.h"
 #include "ui/boxes/message_box_window.h"
@@ -50,6 +51,7 @@ void ControllerTest::SetUp() {
     ASSERT_TRUE(standin::writeSettingsFile(programSettings, service->baseUrl(), kSalt, kMultiplier));
     config::loadSettings(programSettings);
     ConfigImp::instance().useSettings(config::settings());
+    report::setUploadApiHost(config::settings().apiHost);
     ConfigImp::instance().setEditionType(kInitialEditionType);
     model.pcid = "PCID-controller";
     model.exeName = "mirelo9_com.example.game_10086_x";
