@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +92,17 @@ class QVDownloaderModel {
     PlayerConfig playerConfig;
     // Always the "mnq5" entry, for a switch to Mirelo5.
     PlayerConfig mirelo5Config;
+    // Held by the configuration thread while it fills the two records, and by the window thread when it
+    // reads them while that thread may run (the title, the switch to Mirelo5).
+    std::mutex playerConfigLock;
+    // Set under the lock once the records hold the configuration document's values.
+    bool playerConfigRead = false;
     // Runs _threadGetPlayerUrl. Readers of the fields it writes wait until it has ended.
     WorkerThread configThread;
+    // Window thread, after the edition type was set to Mirelo5: the install folder is decided again and the
+    // Mirelo5 record becomes the active one, its version handed to playerVersionKnown. Before the document
+    // has been read, the configuration thread fills the active record for the new edition itself.
+    void switchToMirelo5();
     // Told the player version once the configuration is read (on the configuration thread); the
     // program passes it on to the reporter.
     std::function<void(const std::string& version)> playerVersionKnown;

@@ -12,16 +12,17 @@
 #include <string>
 
 #include "base/tasks/worker_thread.h"
+#include "install/path/drive_probe.h"
+#include "ui/boxes/box_catalogue.h"
 #include "ui/kit/window.h"
 #include "utility/unique_fd.h"
 
 class QVDownloaderModel;
 class MRTo32PlayerFrame;
 class DownloaderErrorBox;
-namespace ui::kit {
-class Label;
-class Progress;
-}  // namespace ui::kit
+namespace mainframe {
+struct ApkStageState;
+}
 
 struct MainFrameSettings {
     std::string homepageUrl;  // getHomepageUrl
@@ -73,9 +74,10 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     void startPlayerAndQuit();
     void hideSwitchWindow();
     void closeRun();
-    ui::kit::Label* label(const char* name) const;
-    ui::kit::Progress* progress(const char* name) const;
     void setLabel(const char* name, const std::string& text);
+    void setVisible(const char* name, bool visible);
+    // Dims the window behind a box through "boxLayout".
+    msg::Overlay overlay();
     void setProgressValue(const char* name, int value);
     void stopTimer(int& id);
     // Runs `task` on the window thread later, dropped once this window is gone (any thread).
@@ -109,8 +111,8 @@ class QVDownloaderMainFrame : public ui::kit::Window {
 
     // apk_page.cpp: the game's APK page.
     void startApkStage();
+    void stopApkStage();
     void showApkProgress(std::uint64_t done, std::uint64_t size);
-    void showApkCurlProgress(int value);
     void showGameInstalling();
     void onApkTimer();
     void startGameAndQuit(const std::string& packageName);
@@ -118,6 +120,7 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     QVDownloaderModel& model_;
     MainFrameSettings settings_;
     std::function<void()> destroyCallback_;
+    std::shared_ptr<const install::IDriveProbe> probe_ = install::linuxDriveProbe();
 
     int currentPage_ = 0;
     int fakeProgress_ = 3;
@@ -138,6 +141,9 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     std::string currentAppName_;
     std::size_t apkIndex_ = 1;
     std::size_t apkCount_ = 0;
+    int apkCounter_ = 0;
+    // What the APK worker shares with the window; it outlives the window when the worker does.
+    std::shared_ptr<mainframe::ApkStageState> apkStage_;
     WorkerThread apkWorker_;
     // Shared with the APK worker: false once the window is gone.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
