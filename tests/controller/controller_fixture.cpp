@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include "base/tasks/task_dispatcher.h"
 #include "config/config_imp.h"
 #include "config/settings.h"
 #include "report/upload/log_upload.h"
@@ -75,10 +76,12 @@ void ControllerTest::useProcessReporter() {
 
 void ControllerTest::TearDown() {
     if (impl) {
-        closeMainFrame();
         impl->shutdown();
-        // The main window's player check is not the controller's to stop, but this model dies here.
+        // The main window's player check is not the controller's to stop, but this model dies here; what
+        // it posted meanwhile goes with it.
         model.checkMainExeThread.stop(WorkerThread::kInfinite);
+        TaskDispatcher::instance()->cancel(TaskDispatcher::defaultOwner());
+        closeMainFrame();
         impl.reset();
     }
     pretendSystem({});
