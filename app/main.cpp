@@ -6,7 +6,6 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "app/controller/controller_settings.h"
