@@ -50,14 +50,18 @@ class QVDownloaderModel {
 
     // --- Shutdown (model) ---
 
-    // Stops the model: sets the exit flag, shuts both platform downloaders (so that a transfer
-    // blocked on a silent server ends at once, and no later one starts), then stops the configuration
-    // thread, waiting up to 1000 ms. Logs "clear end".
-    void clear();
+    // Stops the model, once: sets the exit flag, stops the wait timer, releases the single-instance
+    // lock, shuts both platform downloaders (so that a transfer blocked on a silent server ends at once,
+    // and no later one starts), stops the configuration, installer and download workers (up to 1000 ms
+    // each) and drops the tasks they posted. When `deletePackage` is set, deletes the package file that
+    // `packagePath` names (asked once the workers are stopped). Logs "clear end". Window thread.
+    void clear(const std::function<std::string()>& packagePath = {});
 
     // Set once when the user quits (clear sets it too): running transfers end within a second and
     // nothing more starts; every libcurl transfer of the model's workers passes it as its cancel flag.
     std::atomic<bool> exitFlag{false};
+    // Set by the first clear(): the user may have set the exit flag long before.
+    bool cleared = false;
     // The model's two platform downloaders: the configuration thread's documents, and its images.
     utility::CHttpDownloader configDownloader;
     utility::CHttpDownloader imageDownloader;

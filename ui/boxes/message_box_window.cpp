@@ -1,6 +1,7 @@
 #include "ui/boxes/message_box_window.h"
 
 #include <map>
+#include <set>
 
 #include "base/log/log.h"
 #include "ui/boxes/box_text.h"
@@ -22,7 +23,25 @@ std::map<std::string, MessageBoxWindow*>& openBoxKeys() {
     return keys;
 }
 
+// Every box alive, registered or not.
+std::set<MessageBoxWindow*>& liveBoxes() {
+    static std::set<MessageBoxWindow*> boxes;
+    return boxes;
+}
+
 }  // namespace
+
+void raiseOpenBoxes() {
+    for (MessageBoxWindow* box : liveBoxes()) {
+        if (box->isShown())
+            box->raise();
+    }
+}
+
+void hideOpenBoxes() {
+    for (MessageBoxWindow* box : liveBoxes())
+        box->hide();
+}
 
 bool isBoxOpen(const std::string& key) {
     return openBoxKeys().count(key) != 0;
@@ -34,6 +53,7 @@ MessageBoxWindow* openBox(const std::string& key) {
 }
 
 MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
+    liveBoxes().insert(this);
     setNotifyHandler([this](const ui::kit::Notification& n) { return onNotify(n); });
     setCloseRequestHandler([this] {
         leaveByClose();
@@ -46,6 +66,7 @@ MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
 }
 
 MessageBoxWindow::~MessageBoxWindow() {
+    liveBoxes().erase(this);
     if (registered_)
         openBoxKeys().erase(key_);
 }
