@@ -6,6 +6,7 @@ namespace standin {
 namespace {
 
 constexpr std::chrono::milliseconds kPressEvery{400};
+constexpr std::chrono::milliseconds kPoll{50};
 
 }  // namespace
 
@@ -19,10 +20,18 @@ bool requested(MainJob& job, const std::string& path) {
 
 StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    if (!driver.waitForWindow(kMainWindow, timeout))
-        return "the main window did not show within " + std::to_string(timeout.count()) + " ms";
+    while (!driver.windowOf(kMainWindow)) {
+        if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
+            return "the program ended (status " + std::to_string(*status) +
+                   ") before it showed its main window";
+        if (std::chrono::steady_clock::now() >= end)
+            return "the main window did not show within " + std::to_string(timeout.count()) + " ms";
+        std::this_thread::sleep_for(kPoll);
+    }
     const std::string package = job.packageUrl().substr(job.packageUrl().rfind('/'));
     while (!requested(job, package)) {
+        if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
+            return "the program ended (status " + std::to_string(*status) + ") before the download started";
         if (std::chrono::steady_clock::now() >= end)
             return "pressing Install never started the package download";
         driver.click(kMainWindow, "installnowbtn");

@@ -219,8 +219,10 @@ pid_t MainJob::start() {
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    if (pid > 0)
+    if (pid > 0) {
         running_.push_back(pid);
+        lastExit_.reset();
+    }
     return pid;
 }
 
@@ -231,13 +233,14 @@ std::optional<int> MainJob::waitForExit(std::chrono::milliseconds timeout) {
         const pid_t ended = ::waitpid(running_.back(), &status, WNOHANG);
         if (ended == running_.back()) {
             running_.pop_back();
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            lastExit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
         }
         if (ended < 0 || std::chrono::steady_clock::now() >= end)
             return std::nullopt;
         std::this_thread::sleep_for(kPoll);
     }
-    return std::nullopt;
+    return lastExit_;
 }
 
 void MainJob::stop() {

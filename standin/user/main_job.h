@@ -22,17 +22,17 @@ struct JobSetup {
     // The published file name: edition, package, OpenID, game id, game flag, free suffix.
     std::string offerName = "mirelo9_com.example.game_10086_2233_1_x.run";
     // The program's command line after its name; "@BASE@" stands for the services' base URL.
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments{};
     // Extra "NAME=value" environment for the program and what it starts (the installer's knobs).
-    std::vector<std::string> environment;
+    std::vector<std::string> environment{};
     // The signed package the services serve as the player's package.
-    std::string packageFile;
+    std::string packageFile{};
     // The properties answer for the offer's OpenID (the services' "properties/<openid>.json"); "" for none.
-    std::string profileJson;
+    std::string profileJson{};
     // Files of the machine the program sees with other content (path -> content), such as the CPU flags
     // or the mainboard's name: the program then runs in a mount namespace of its own with these bound
     // over the originals.
-    std::map<std::string, std::string> machineFiles;
+    std::map<std::string, std::string> machineFiles{};
 };
 
 // One event the collection service accepted: its key and its members under "properties".
@@ -62,7 +62,8 @@ class MainJob {
     // Starts the published program (again: a second copy); its process id, or -1. Output goes to
     // "program.out".
     pid_t start();
-    // Waits for the last started copy to end, up to `timeout`; its exit status, or nothing.
+    // Waits for the last started copy to end, up to `timeout`; its exit status (128 + signal when a signal
+    // ended it), or nothing while it runs.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     // Ends every copy that still runs, and the player programs the run left running.
     void stop();
@@ -98,6 +99,7 @@ class MainJob {
     std::string error_;
     // Copies started and not yet waited for; the last is the one waitForExit() follows.
     std::vector<pid_t> running_;
+    std::optional<int> lastExit_;
 };
 
 // A short account of the run for people: events, install folder, player line, launchers.
