@@ -1,5 +1,5 @@
-// Process entry: platform start, the log, the run's identity, then (until the controller takes over)
-// the single-instance check and the main loop that waits for the end of the run.
+// Process entry: platform start, the log, the run's identity, the skin, then the controller's run on the
+// GTK main loop until the user interface (or SIGTERM/SIGINT) ends it, and the controller's shutdown.
 
 #include <curl/curl.h>
 #include <glib-unix.h>
@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/controller/controller_settings.h"
+#include "app/controller/qv_downloader_impl.h"
+#include "app/controller/startup_error.h"
 #include "app/runtime/dispatcher_executor.h"
 #include "base/log/log.h"
 #include "config/config_imp.h"
@@ -16,12 +19,10 @@
 #include "model/downloader_model.h"
 #include "model/downloader_version.h"
 #include "report/reporter.h"
-#include "report/upload/log_upload.h"
+#include "ui/boxes/run_actions.h"
 #include "ui/image/qv_image_control.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
-#include "utility/ipc/channel_codes.h"
-#include "utility/ipc/window_ipc.h"
 #include "utility/ufile.h"
 #include "utility/window_actions.h"
 
@@ -38,40 +39,19 @@ std::string rawCommandLine(int argc, char** argv) {
     return line;
 }
 
-// Ends the main loop when a second copy signals.
-class SecondCopyWatch : public utility::IWindowIPCHandle {
-  public:
-    explicit SecondCopyWatch(GMainLoop* loop) : loop_(loop) {}
+// Set when the run is asked to end; a request made before the main loop runs keeps it from starting.
+bool g_quitRequested = false;
 
-    void onHandleWindowIPC(std::uint32_t code, std::uint64_t, std::int64_t) override {
-        LOGP("onHandleWindowIPC, msg = %d", static_cast<int>(code));
-        if (code == utility::kMsgAnotherCopyStarted)
-            g_main_loop_quit(loop_);
-    }
-
-  private:
-    GMainLoop* loop_;
-};
-
-gboolean quitOnSignal(gpointer loop) {
-    LOGT("wWinMain", "quit on signal");
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_CONTINUE;
+void quitMainLoop() {
+    g_quitRequested = true;
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
-// The first copy's run: the channel receiver and the main loop, until SIGTERM, SIGINT or a second copy.
-void runFirstCopy() {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    // Signals are caught before the channel exists, so that whoever sees the channel may also signal.
-    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, loop);
-    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, loop);
-    SecondCopyWatch watch(loop);
-    utility::WindowIPC channel;
-    channel.create(utility::kDownloaderChannelName, &watch);
-    g_main_loop_run(loop);
-    g_source_remove(term);
-    g_source_remove(interrupt);
-    g_main_loop_unref(loop);
+gboolean quitOnSignal(gpointer) {
+    LOGT("wWinMain", "quit on signal");
+    quitMainLoop();
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -80,10 +60,13 @@ int main(int argc, char** argv) {
     const std::string commandLine = rawCommandLine(argc, argv);
     // The command line belongs to the program's own grammar, so GTK gets none of it.
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::fputs("error1: error\n", stderr);
+        controller::showStartupError();
         return 0;
     }
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        controller::showStartupError();
+        return 0;
+    }
 
     const std::string appData = utility::ufile::getAppDataDirWithSlash();
     const std::string dataFolder = appData.empty() ? std::string() : appData + "downloader/";
@@ -108,12 +91,21 @@ int main(int argc, char** argv) {
     ui::resources::applyDisplayScale(
         ui::resources::displayScaleForFactor(utility::usystem::getDisplayScale(nullptr)));
 
-    if (!model.popupExistPwnd())
-        runFirstCopy();
+    msg::setQuitHook([](int) { quitMainLoop(); });
+    // Caught before the channel exists, so that whoever sees the channel may also signal.
+    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
 
-    // A log upload still running reports its event when it ends: give it a moment before the reporter stops.
-    report::waitForLogUploads(1000);
-    MRReporter::instance().stop();
+    QVDownloaderImpl impl(
+        model, MRReporter::instance(),
+        controller::controllerSettingsFrom(config::settings(), ConfigImp::instance().getHomepageUrl()));
+    if (impl.entrance() && !g_quitRequested)
+        gtk_main();
+    impl.shutdown();
+
+    g_source_remove(term);
+    g_source_remove(interrupt);
+    msg::setQuitHook({});
     common::flushLog();
     return 0;
 }

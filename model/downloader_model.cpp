@@ -1,6 +1,10 @@
 #include "model/downloader_model.h"
 
+#include <unistd.h>
+
 #include "base/log/log.h"
+#include "base/tasks/task_dispatcher.h"
+#include "utility/ufile.h"
 
 namespace {
 
@@ -15,11 +19,34 @@ QVDownloaderModel& QVDownloaderModel::instance() {
     return *model;
 }
 
-void QVDownloaderModel::clear() {
+void QVDownloaderModel::clear(const std::function<std::string()>& packagePath) {
+    if (cleared)
+        return;
+    cleared = true;
     exitFlag = true;
-    // Cancelled before the wait, so that the wait is for a worker already on its way out.
+    waitTimer.stop();
+    if (instanceMutex >= 0) {
+        ::close(instanceMutex);
+        instanceMutex = -1;
+    }
+    // Cancelled before the waits, so that each wait is for a worker already on its way out.
     configDownloader.shutdown();
     imageDownloader.shutdown();
     configThread.stop(kWorkerStopMs);
+    installerThread.stop(kWorkerStopMs);
+    downloadThread.stop(kWorkerStopMs);
+    if (TaskDispatcher* dispatcher = TaskDispatcher::instance()) {
+        dispatcher->cancel(this);
+        dispatcher->cancel(TaskDispatcher::defaultOwner());
+    }
+    if (deletePackage && packagePath) {
+        const std::string path = packagePath();
+        LOGP("need delete file:%s", path.c_str());
+        if (utility::ufile::exists(path)) {
+            LOGP("delete file");
+            utility::ufile::removeFile(path);
+            LOGP("delete file end");
+        }
+    }
     LOGP("clear end");
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,14 +50,18 @@ class QVDownloaderModel {
 
     // --- Shutdown (model) ---
 
-    // Stops the model: sets the exit flag, shuts both platform downloaders (so that a transfer
-    // blocked on a silent server ends at once, and no later one starts), then stops the configuration
-    // thread, waiting up to 1000 ms. Logs "clear end".
-    void clear();
+    // Stops the model, once: sets the exit flag, stops the wait timer, releases the single-instance
+    // lock, shuts both platform downloaders (so that a transfer blocked on a silent server ends at once,
+    // and no later one starts), stops the configuration, installer and download workers (up to 1000 ms
+    // each) and drops the tasks they posted. When `deletePackage` is set, deletes the package file that
+    // `packagePath` names (asked once the workers are stopped). Logs "clear end". Window thread.
+    void clear(const std::function<std::string()>& packagePath = {});
 
     // Set once when the user quits (clear sets it too): running transfers end within a second and
     // nothing more starts; every libcurl transfer of the model's workers passes it as its cancel flag.
     std::atomic<bool> exitFlag{false};
+    // Set by the first clear(): the user may have set the exit flag long before.
+    bool cleared = false;
     // The model's two platform downloaders: the configuration thread's documents, and its images.
     utility::CHttpDownloader configDownloader;
     utility::CHttpDownloader imageDownloader;
@@ -87,8 +92,17 @@ class QVDownloaderModel {
     PlayerConfig playerConfig;
     // Always the "mnq5" entry, for a switch to Mirelo5.
     PlayerConfig mirelo5Config;
+    // Held by the configuration thread while it fills the two records, and by the window thread when it
+    // reads them while that thread may run (the title, the switch to Mirelo5).
+    std::mutex playerConfigLock;
+    // Set under the lock once the records hold the configuration document's values.
+    bool playerConfigRead = false;
     // Runs _threadGetPlayerUrl. Readers of the fields it writes wait until it has ended.
     WorkerThread configThread;
+    // Window thread, after the edition type was set to Mirelo5: the install folder is decided again and the
+    // Mirelo5 record becomes the active one, its version handed to playerVersionKnown. Before the document
+    // has been read, the configuration thread fills the active record for the new edition itself.
+    void switchToMirelo5();
     // Told the player version once the configuration is read (on the configuration thread); the
     // program passes it on to the reporter.
     std::function<void(const std::string& version)> playerVersionKnown;

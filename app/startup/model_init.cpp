@@ -38,6 +38,7 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     LOGP("openid is %s, package is %s", openId.c_str(), package.c_str());
     _calcInstallPath();
     installerWaitMs = config::settings().installerWaitMs;
+    trustAnchors = config::settings().trustAnchors;
 
     const std::map<std::string, std::string> pairs = parseCommandLine(utility::ansiBytesToUtf8(commandLine));
     if (!pairs.empty()) {

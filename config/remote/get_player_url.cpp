@@ -45,12 +45,18 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     }
     LOGP("get config end");
 
-    const config::remote::ReadContext context{ConfigImp::instance().editionType(), utility::usystem::isWin7(),
-                                              settings.downloadHost};
-    if (!config::remote::readPlayerConfig(response, context, playerConfig, mirelo5Config))
-        LOGP("error 2");
-    if (playerConfig.url_spare.empty())
-        playerConfig.url_spare = playerConfig.url;
+    {
+        // The edition is read under the lock, so that a switch of edition either comes first or finds the
+        // records filled.
+        std::lock_guard<std::mutex> lock(playerConfigLock);
+        const config::remote::ReadContext context{ConfigImp::instance().editionType(),
+                                                  utility::usystem::isWin7(), settings.downloadHost};
+        if (!config::remote::readPlayerConfig(response, context, playerConfig, mirelo5Config))
+            LOGP("error 2");
+        if (playerConfig.url_spare.empty())
+            playerConfig.url_spare = playerConfig.url;
+        playerConfigRead = true;
+    }
     if (playerVersionKnown)
         playerVersionKnown(playerConfig.ver);
     LOGP("version:%s url:%s spareurl:%s", playerConfig.ver.c_str(), playerConfig.url.c_str(),

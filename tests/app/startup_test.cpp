@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "standin/services/harness/settings_file.h"
+#include "standin/services/harness/standin_process.h"
+
 extern char** environ;
 
 namespace {
@@ -24,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kChannelFile[] = "{2266E930-7040-4A6B-B7C8-E44663785cdd}.sock";
+// The collection service takes a salt of 19 characters.
+constexpr char kSalt[] = "St4rtSalt0815QwEr7T";
+constexpr long long kMultiplier = 7901;
 
 bool haveDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
@@ -66,6 +72,9 @@ class StartupTest : public ::testing::Test {
         fs::create_directories(root_ / "runtime");
         fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         dataHome_ = root_ / "data";
+        // Every host on a closed loopback port unless a test brings the stand-in services.
+        settingsFile_ = root_ / "settings.ini";
+        ASSERT_TRUE(standin::writeSettingsFile(settingsFile_, "http://127.0.0.1:1", kSalt, kMultiplier));
     }
 
     void TearDown() override { fs::remove_all(root_); }
@@ -86,6 +95,7 @@ class StartupTest : public ::testing::Test {
             "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
             "GSETTINGS_BACKEND=memory",
             "NO_AT_BRIDGE=1",
+            "MIRELO_SETTINGS=" + settingsFile_.string(),
         };
         for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
@@ -139,13 +149,24 @@ class StartupTest : public ::testing::Test {
 
     std::string log() const { return readFile(dataHome_ / "downloader" / "downloader.log"); }
 
+    // Waits until the log holds `part` (the log is written in batches); false after 20 s.
+    bool waitForLog(const std::string& part) const {
+        for (int i = 0; i < 2000 && log().find(part) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return log().find(part) != std::string::npos;
+    }
+
     fs::path root_;
+    fs::path settingsFile_;
     fs::path dataHome_;
 };
 
-TEST_F(StartupTest, SecondCopySignalsTheFirstAndBothExitZero) {
+TEST_F(StartupTest, SecondCopyRaisesTheFirstWhichRunsOn) {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    standin::StandinProcess service(root_ / "service", settingsFile_.string());
+    ASSERT_TRUE(service.running()) << service.error();
+    ASSERT_TRUE(standin::writeSettingsFile(settingsFile_, service.baseUrl(), kSalt, kMultiplier));
     const fs::path first = publish("mirelo9_com.example.game_10086_2233_1_x.run");
     const fs::path second = publish("setup.exe");
 
@@ -156,6 +177,13 @@ TEST_F(StartupTest, SecondCopySignalsTheFirstAndBothExitZero) {
     const pid_t secondPid = start(second, {});
     ASSERT_GT(secondPid, 0);
     EXPECT_EQ(exitCode(secondPid), 0);
+    ASSERT_TRUE(waitForLog("onHandleWindowIPC, msg = 11123\r\n"));
+    EXPECT_TRUE(waitForLog("QVDownloaderModel::popupExistPwnd exist\r\n"));
+    int status = 0;
+    EXPECT_EQ(waitpid(firstPid, &status, WNOHANG), 0) << "the first copy must run on";
+    // The window was shown at the start and again for the second copy.
+    EXPECT_EQ(countOf(log(), "player, create main window...\r\n"), 2);
+    ASSERT_EQ(kill(firstPid, SIGTERM), 0);
     EXPECT_EQ(exitCode(firstPid), 0);
 
     const std::string text = log();
@@ -174,8 +202,15 @@ TEST_F(StartupTest, SecondCopySignalsTheFirstAndBothExitZero) {
     EXPECT_TRUE(hasRecord(text, "QVDownloaderModel::init", "QVDownloaderModel::exe filename= setup"));
     EXPECT_TRUE(
         hasRecord(text, "QVDownloaderModel::popupExistPwnd", "QVDownloaderModel::popupExistPwnd exist"));
-    EXPECT_NE(text.find("onHandleWindowIPC, msg = 11123\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(hasRecord(text, "QVDownloaderImpl::entrance", "It's exist"));
+    EXPECT_TRUE(hasRecord(text, "QVDownloaderModel::clear", "clear end"));
     EXPECT_FALSE(fs::exists(root_ / "runtime" / kChannelFile));
+    // Only the first copy started a run; its reporter sent the event before it ended.
+    std::string received;
+    for (const std::string& batch : service.readLines("collection.jsonl"))
+        received += batch;
+    EXPECT_EQ(countOf(received, R"("eventKey":"start_download")"), 1) << received;
+    EXPECT_EQ(countOf(received, R"("ext_field":"mirelo9_com.example.game_10086_2233_1_x")"), 1) << received;
 }
 
 TEST_F(StartupTest, SignalsEndTheFirstCopy) {

@@ -22,13 +22,33 @@ std::set<std::string>& openBoxKeys() {
     return keys;
 }
 
+// Every box alive, registered or not.
+std::set<MessageBoxWindow*>& liveBoxes() {
+    static std::set<MessageBoxWindow*> boxes;
+    return boxes;
+}
+
 }  // namespace
+
+MessageBoxWindow* openBox(const std::string& key) {
+    for (MessageBoxWindow* box : liveBoxes()) {
+        if (box->key() == key && isBoxOpen(key))
+            return box;
+    }
+    return nullptr;
+}
+
+void hideOpenBoxes() {
+    for (MessageBoxWindow* box : liveBoxes())
+        box->hide();
+}
 
 bool isBoxOpen(const std::string& key) {
     return openBoxKeys().count(key) != 0;
 }
 
 MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
+    liveBoxes().insert(this);
     setNotifyHandler([this](const ui::kit::Notification& n) { return onNotify(n); });
     setCloseRequestHandler([this] {
         leaveByClose();
@@ -41,6 +61,7 @@ MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
 }
 
 MessageBoxWindow::~MessageBoxWindow() {
+    liveBoxes().erase(this);
     if (registered_)
         openBoxKeys().erase(key_);
 }

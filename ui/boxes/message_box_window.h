@@ -66,4 +66,9 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
 // True while a box of `key` is open.
 bool isBoxOpen(const std::string& key);
 
+// The open box of `key`, null when there is none.
+MessageBoxWindow* openBox(const std::string& key);
+// Hides every message box that still exists (shutdown, so that none lingers while the run ends).
+void hideOpenBoxes();
+
 }  // namespace msg

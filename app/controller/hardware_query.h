@@ -1,0 +1,35 @@
+#pragma once
+// The hardware query behind the virtualisation offer: whether virtualisation is on, and the mainboard.
+
+#include <string>
+
+#include "config/mainboard.h"
+
+namespace controller {
+
+// Where the query reads the machine; tests point it at their own files.
+struct HardwareSources {
+    std::string kvmDevice = "/dev/kvm";
+    std::string cpuInfo = "/proc/cpuinfo";
+    std::string dmiFolder = kDmiFolder;
+};
+
+struct HardwareStatus {
+    bool vtEnabled = false;
+    std::string boardProduct;
+    std::string boardMaker;
+};
+
+// CPUID leaf 1, ECX bit 31: this system runs under a hypervisor. False on processors without CPUID.
+bool hypervisorPresent();
+
+// The firmware lets the processor virtualise: the kvm device exists, or the processor flags show vmx
+// or svm.
+bool firmwareVirtualisation(const HardwareSources& sources);
+
+// Virtualisation on when the hypervisor bit is set or the firmware has it (assumed on systems older than
+// Windows 10 codes); then the mainboard product and maker, logging each query's return code and value.
+// Any thread: it touches only its arguments and the log.
+HardwareStatus queryHardware(const HardwareSources& sources);
+
+}  // namespace controller

@@ -1,0 +1,57 @@
+#pragma once
+// QVDownloaderImpl: the frame around one run. It refuses a second copy, opens the main window and checks
+// the system, receives the installer's messages on the channel, starts the configuration worker, and at
+// the end hides the windows, lets the model clean up and stops the reporter.
+//
+// Window thread only, except where noted.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/controller/controller_settings.h"
+#include "utility/ipc/window_ipc.h"
+
+class MRReporter;
+class QVDownloaderModel;
+class QVDownloaderMainFrame;
+
+class QVDownloaderImpl : public utility::IWindowIPCHandle {
+  public:
+    QVDownloaderImpl(QVDownloaderModel& model, MRReporter& reporter, controller::ControllerSettings settings);
+    ~QVDownloaderImpl();
+    QVDownloaderImpl(const QVDownloaderImpl&) = delete;
+    QVDownloaderImpl& operator=(const QVDownloaderImpl&) = delete;
+
+    // The start of a run; false when another copy runs (it has been asked to come to the front) and the
+    // main loop is not to be entered.
+    bool entrance();
+    // Creates the main window the first time, shows and raises it, then checks the system: the
+    // old-system box, the 32-bit box, or the hardware query on a worker.
+    void showMainFrame();
+    void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) override;
+    // Once, after the main loop or instead of it: hides the windows, cleans up the model, stops the
+    // reporter.
+    void shutdown();
+
+    // Null until shown and again once the window has destroyed itself.
+    QVDownloaderMainFrame* mainFrame() const { return mainFrame_; }
+
+  private:
+    void startHardwareQuery();
+    void onHardwareStatus(const controller::HardwareStatus& status);
+    void onInstallError(int errorCode);
+    void openHelpPage();
+    void closeMainFrame();
+    // Wraps a window-thread action so that it does nothing once this controller is gone.
+    std::function<void()> guarded(std::function<void(QVDownloaderImpl&)> action) const;
+
+    QVDownloaderModel& model_;
+    MRReporter& reporter_;
+    controller::ControllerSettings settings_;
+    QVDownloaderMainFrame* mainFrame_ = nullptr;
+    utility::WindowIPC channel_;
+    bool shutDown_ = false;
+    // Boxes and the hardware query hold it weakly.
+    std::shared_ptr<QVDownloaderImpl*> self_;
+};
