@@ -31,7 +31,7 @@ void FirstPaintedFrame(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
         standin::MainJob job(folder.path() / "run",
-                             {.offerName = "mirelo9_x.run", .packageFile = MIRELO_JOB_PACKAGE});
+                             {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_JOB_PACKAGE});
         if (!job.ready()) {
             state.SkipWithError(job.error().c_str());
             return;
@@ -58,7 +58,7 @@ void WholeJob256MiB(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
         standin::MainJob job(folder.path() / "run",
-                             {.offerName = "mirelo9_x.run", .packageFile = MIRELO_BIG_PACKAGE});
+                             {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_BIG_PACKAGE});
         if (!job.ready() || !job.services().setFault(kRateLimit)) {
             state.SkipWithError("cannot prepare the run");
             return;
@@ -91,7 +91,7 @@ void TransferAlone(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
         standin::MainJob job(folder.path() / "run",
-                             {.offerName = "mirelo9_x.run", .packageFile = MIRELO_BIG_PACKAGE});
+                             {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_BIG_PACKAGE});
         if (!job.ready() || !job.services().setFault(kRateLimit)) {
             state.SkipWithError("cannot prepare the run");
             return;

@@ -20,8 +20,8 @@ namespace e2e_test {
 
 using namespace std::chrono_literals;
 
-// The offer of a plain player installation (no package, no game): edition only.
-inline constexpr const char* kPlainOffer = "mirelo9_x.run";
+// The offer of a plain player installation: an edition and an OpenID, no package (too short) and no game.
+inline constexpr const char* kPlainOffer = "mirelo9_x_10086_x.run";
 
 class EndToEndTest : public ::testing::Test {
   protected:

@@ -10,7 +10,7 @@ namespace {
 
 // The events every run that reached the download leaves first.
 std::vector<CatalogueRow> startOfDownload() {
-    return {{"start_download", {{"ext_field", "mirelo9_x"}}},
+    return {{"start_download", {{"ext_field", "mirelo9_x_10086_x"}}},
             {"downloader_start_install", {}},
             {"downloader_start_install_success", {}}};
 }
@@ -31,7 +31,7 @@ TEST_F(EndToEndTest, FailedDownloadIsRetriedFromTheErrorBox) {
     rows.push_back({"download_fail", {{"failure_reason", "-?[0-9]+_-?[0-9]+"}, {"fail_url", ".*"}}});
     for (const char* key : {"download_success", "start_install", "complete_install", "call_mnq"})
         rows.push_back({key, {}});
-    expectCatalogueRows(job->events(), rows, "999");
+    expectCatalogueRows(job->events(), rows, "10086");
 }
 
 TEST_F(EndToEndTest, InstallerErrorOffersHelpAndDropsThePackage) {
@@ -55,7 +55,7 @@ TEST_F(EndToEndTest, InstallerErrorOffersHelpAndDropsThePackage) {
     rows.push_back({"download_success", {}});
     rows.push_back({"start_install", {}});
     rows.push_back({"downloader_install_fail", {{"failure_reason", "errorcode_7"}, {"fail_url", ".+"}}});
-    expectCatalogueRows(job->events(), rows, "999");
+    expectCatalogueRows(job->events(), rows, "10086");
 }
 
 TEST_F(EndToEndTest, QuittingDuringTheDownloadReportsItAfterTheLogUpload) {
@@ -74,7 +74,7 @@ TEST_F(EndToEndTest, QuittingDuringTheDownloadReportsItAfterTheLogUpload) {
     rows.push_back({"user_cancel", {{"cancel_reason", "downloading"}, {"timing", "DL_ING"}}});
     // The upload went through, so the exit report names it.
     rows.push_back({"downloader_exit", {{"failure_reason", "downloading"}, {"fail_url", ".+"}}});
-    expectCatalogueRows(job->events(), rows, "999");
+    expectCatalogueRows(job->events(), rows, "10086");
 }
 
 }  // namespace

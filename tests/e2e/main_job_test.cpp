@@ -20,14 +20,14 @@ TEST_F(EndToEndTest, PlainInstallationEndsWithThePlayerRunning) {
     EXPECT_NE(job->playerRecord().find("args="), std::string::npos);
     EXPECT_NE(job->playerRecord().find("home=" + job->home().string()), std::string::npos);
     expectCatalogueRows(job->events(),
-                        {{"start_download", {{"ext_field", "mirelo9_x"}}},
+                        {{"start_download", {{"ext_field", "mirelo9_x_10086_x"}}},
                          {"downloader_start_install", {}},
                          {"downloader_start_install_success", {}},
                          {"download_success", {}},
                          {"start_install", {}},
                          {"complete_install", {}},
                          {"call_mnq", {}}},
-                        "999");
+                        "10086");
 }
 
 TEST_F(EndToEndTest, GameOfferInstallsItsApkThenStartsTheGame) {
