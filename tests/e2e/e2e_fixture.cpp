@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every run here takes seconds; this bounds one test whatever hangs.
-constexpr std::chrono::seconds kDeadline{150};
+constexpr std::chrono::seconds kDeadline{60};
 // After the deadline the test has this long to fail on its own before the process ends.
 constexpr std::chrono::seconds kGrace{20};
 
@@ -26,8 +26,11 @@ void EndToEndTest::SetUp() {
 
 void EndToEndTest::TearDown() {
     if (job && HasFailure()) {
-        std::fprintf(stderr, "--- program log ---\n%s\n--- %s ---\n", job->programLog().c_str(),
+        std::fprintf(stderr, "--- program log ---\n%s\n--- %s--- windows shown:\n", job->programLog().c_str(),
                      standin::describeRun(*job).c_str());
+        for (const standin::ScreenWindow& window : standin::windowsOf(program_))
+            std::fprintf(stderr, "  %lx %dx%d at %d,%d \"%s\"\n", window.id, window.width, window.height, window.x,
+                         window.y, window.title.c_str());
     }
     job.reset();
     {

@@ -41,8 +41,8 @@ TEST_F(EndToEndTest, InstallerErrorOffersHelpAndDropsThePackage) {
     const auto box = driver.waitForOtherWindow(standin::kMainWindow, left());
     ASSERT_TRUE(box) << "no installer error box";
     ASSERT_TRUE(job->waitForEvent("downloader_install_fail", left()));
-    // Enter takes the box's one button: the help page.
-    ASSERT_TRUE(driver.pressKeys(*box, "Return"));
+    // The keyboard walks the box: its close button, then its one button, the help page.
+    ASSERT_TRUE(driver.pressKeys(*box, "Tab Tab Return"));
     EXPECT_EQ(exitStatus(), 0);
 
     const std::vector<std::string> opened = job->openedUrls();

@@ -31,7 +31,7 @@ TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
         const char* keys;  // the offer box: close button, then its buttons in order
         const char* answer;
     };
-    for (const Case c : {Case{"Mirelo 5", "Return", "downloader_no_vt_mr5_click_mr5"},
+    for (const Case c : {Case{"Mirelo 5", "Tab Tab Return", "downloader_no_vt_mr5_click_mr5"},
                          Case{"Mirelo 9", "Tab Tab Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
         SCOPED_TRACE(c.what);
         folder = std::make_unique<standin::TempFolder>();
@@ -112,8 +112,8 @@ TEST_F(EndToEndTest, RunningPlayerIsEndedWhenTheUserGoesOn) {
     const standin::WindowDriver driver = start();
     const auto prompt = driver.waitForOtherWindow(standin::kMainWindow, left());
     ASSERT_TRUE(prompt) << "no running-player prompt";
-    // Enter takes the primary button, "go on with the installation".
-    ASSERT_TRUE(driver.pressKeys(*prompt, "Return"));
+    // The keyboard walks the box: its close button, "cancel the installation", "go on with it".
+    ASSERT_TRUE(driver.pressKeys(*prompt, "Tab Tab Tab Return"));
     EXPECT_TRUE(player.endedBySignal(left())) << "the running player was not ended";
     ASSERT_EQ(standin::pressInstall(*job, driver, left()), "");
     EXPECT_TRUE(job->waitForPlayer(left()));
