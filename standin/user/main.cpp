@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --folder <dir> [--interactive]\n", argv[0]);
         return 2;
     }
-    standin::MainJob job(folder, standin::JobSetup{.packageFile = MIRELO_JOB_PACKAGE});
+    // The game service knows the offer's game, so that the run ends with the game's launcher.
+    standin::MainJob job(folder, {.packageFile = MIRELO_JOB_PACKAGE, .customGameJson = standin::kCustomGame});
     if (!job.ready()) {
         std::printf("RUN FAILED: %s\n", job.error().c_str());
         return 1;

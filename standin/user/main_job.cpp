@@ -1,5 +1,6 @@
 #include "standin/user/main_job.h"
 
+#include <cairo.h>
 #include <fcntl.h>
 #include <rapidjson/document.h>
 #include <signal.h>
@@ -63,6 +64,26 @@ std::string text(const rapidjson::Value& value) {
     return {};
 }
 
+// A game icon: a filled square, enough for the launcher's picture.
+bool writeIcon(const fs::path& file) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.98, 0.87, 0.29);
+    cairo_rectangle(cr, 8, 8, 80, 80);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
+// Every "@BASE@" in `text` replaced by `base`.
+std::string withBase(std::string text, const std::string& base) {
+    for (size_t at; (at = text.find("@BASE@")) != std::string::npos;)
+        text.replace(at, 6, base);
+    return text;
+}
+
 // Ends every process whose program lies under `folder` (the player programs of one run).
 void endProgramsUnder(const std::string& folder) {
     if (folder.empty())
@@ -111,18 +132,24 @@ bool MainJob::prepare() {
         return false;
     }
     std::ofstream(services_->dataFolder() / "orvelleex") << configurationDocument(packageUrl());
-    if (!setup_.profileJson.empty()) {
-        // The OpenID is the third segment of the offer's name.
-        std::vector<std::string> segments;
-        std::istringstream split(setup_.offerName);
-        for (std::string segment; std::getline(split, segment, '_');)
-            segments.push_back(segment);
-        if (segments.size() > 2) {
-            fs::create_directories(services_->dataFolder() / "properties");
-            std::ofstream(services_->dataFolder() / "properties" / (segments[2] + ".json"))
-                << setup_.profileJson;
-        }
+    if (!writeIcon(files / "icon.png")) {
+        error_ = "cannot write the game icon";
+        return false;
     }
+    // The offer's OpenID and game id are the third and fourth segments of its name.
+    std::vector<std::string> segments;
+    std::istringstream split(setup_.offerName);
+    for (std::string segment; std::getline(split, segment, '_');)
+        segments.push_back(segment);
+    const auto serve = [this](const std::string& folder, const std::string& key, const std::string& json) {
+        fs::create_directories(services_->dataFolder() / folder);
+        std::ofstream(services_->dataFolder() / folder / (key + ".json"))
+            << withBase(json, services_->baseUrl());
+    };
+    if (!setup_.profileJson.empty() && segments.size() > 2)
+        serve("properties", segments[2], setup_.profileJson);
+    if (!setup_.customGameJson.empty() && segments.size() > 3)
+        serve("custom-game", segments[3], setup_.customGameJson);
 
     const fs::path settings = folder_ / "settings.ini";
     writeSettingsFile(settings, services_->baseUrl(), kSalt, kMultiplier);
@@ -186,11 +213,8 @@ std::vector<std::string> MainJob::programCommand() const {
         words = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script + "exec \"$@\"", "sh"};
     }
     words.push_back(program_.string());
-    for (std::string argument : setup_.arguments) {
-        for (size_t at; (at = argument.find("@BASE@")) != std::string::npos;)
-            argument.replace(at, 6, services_->baseUrl());
-        words.push_back(argument);
-    }
+    for (const std::string& argument : setup_.arguments)
+        words.push_back(withBase(argument, services_->baseUrl()));
     return words;
 }
 
@@ -336,6 +360,16 @@ std::vector<std::string> MainJob::openedUrls() const {
 
 std::string MainJob::programLog() const {
     return readFile(home_ / ".local/share/downloader/downloader.log");
+}
+
+bool MainJob::waitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (programLog().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
 }
 
 std::string describeRun(const MainJob& job) {

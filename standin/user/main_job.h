@@ -18,6 +18,16 @@
 
 namespace standin {
 
+// A campaign profile (properties answer) that lists the game with its APK at "/game.apk", its name and its
+// icon.
+inline constexpr const char* kGameProfile =
+    R"({"data": {"packageName": "com.example.game", "installFileName": "Example Game",
+        "installApkUrl": "@BASE@/game.apk", "desktopGameName": "Example Game",
+        "desktopGamePng": "@BASE@/icon.png", "desktopGameIco": "@BASE@/icon.png"}})";
+// The game service's answer for a game id: the game's name, icon and package.
+inline constexpr const char* kCustomGame =
+    R"({"data": {"icon": "@BASE@/icon.png", "gameName": "Example Game", "appPackageName": "com.example.game"}})";
+
 struct JobSetup {
     // The published file name: edition, package, OpenID, game id, game flag, free suffix.
     std::string offerName = "mirelo9_com.example.game_10086_2233_1_x.run";
@@ -28,7 +38,10 @@ struct JobSetup {
     // The signed package the services serve as the player's package.
     std::string packageFile{};
     // The properties answer for the offer's OpenID (the services' "properties/<openid>.json"); "" for none.
+    // "@BASE@" stands for the services' base URL; the services always serve a game icon at "/icon.png".
     std::string profileJson{};
+    // The game service's answer for the offer's game id ("custom-game/<id>.json"); "" for none.
+    std::string customGameJson{};
     // Files of the machine the program sees with other content (path -> content), such as the CPU flags
     // or the mainboard's name: the program then runs in a mount namespace of its own with these bound
     // over the originals.
@@ -85,6 +98,8 @@ class MainJob {
     std::vector<std::string> openedUrls() const;
     // The program's own log.
     std::string programLog() const;
+    // Waits until the program's log holds `text` (its writer runs behind); false after `timeout`.
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
 
   private:
     bool prepare();

@@ -86,6 +86,49 @@ std::vector<ScreenWindow> windowsOf(pid_t pid) {
     return found;
 }
 
+bool isTopmost(const ScreenWindow& window) {
+    Display* d = display();
+    if (!d)
+        return false;
+    XSync(d, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return false;
+    Window topmost = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
+            topmost = children[i];
+    }
+    if (children)
+        XFree(children);
+    return topmost == window.id;
+}
+
+CoverWindow::CoverWindow() {
+    Display* d = display();
+    if (!d)
+        return;
+    const int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(d, screen);
+    id_ = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(DisplayWidth(d, screen)),
+                        static_cast<unsigned>(DisplayHeight(d, screen)), 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(d, id_);
+    XSync(d, False);
+}
+
+CoverWindow::~CoverWindow() {
+    if (Display* d = display(); d && id_) {
+        XDestroyWindow(d, id_);
+        XSync(d, False);
+    }
+}
+
 bool isPainted(const ScreenWindow& window) {
     Display* d = display();
     ImageHandle image = d ? imageOf(d, window) : nullptr;

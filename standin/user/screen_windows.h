@@ -27,4 +27,20 @@ bool isPainted(const ScreenWindow& window);
 // Writes the window's pixels as a PNG file; false when it cannot be read or written.
 bool captureWindow(const ScreenWindow& window, const std::string& pngPath);
 
+// True when `window` is the topmost viewable window on the screen.
+bool isTopmost(const ScreenWindow& window);
+
+// A plain window of another client over the whole screen, as another program's window would lie over
+// ours; gone with the object.
+class CoverWindow {
+  public:
+    CoverWindow();
+    ~CoverWindow();
+    CoverWindow(const CoverWindow&) = delete;
+    CoverWindow& operator=(const CoverWindow&) = delete;
+
+  private:
+    unsigned long id_ = 0;
+};
+
 }  // namespace standin

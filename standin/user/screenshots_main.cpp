@@ -42,11 +42,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --folder <dir> --out <dir>\n", argv[0]);
         return 2;
     }
-    standin::MainJob job(folder,
-                         {.offerName = "mirelo9_com.example.game_10086_2233_0_x.run",
-                          .arguments = {"name=Example Game|package=com.example.game|apkurl=@BASE@/game.apk"},
-                          .environment = {"MIRELO_STANDIN_INSTALL_SLOW_MS=400"},
-                          .packageFile = MIRELO_JOB_PACKAGE});
+    standin::MainJob job(folder, {.offerName = "mirelo9_com.example.game_10086_2233_0_x.run",
+                                  .environment = {"MIRELO_STANDIN_INSTALL_SLOW_MS=400"},
+                                  .packageFile = MIRELO_JOB_PACKAGE,
+                                  .profileJson = standin::kGameProfile});
     if (!job.ready()) {
         std::fprintf(stderr, "%s\n", job.error().c_str());
         return 1;

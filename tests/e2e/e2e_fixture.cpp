@@ -29,8 +29,8 @@ void EndToEndTest::TearDown() {
         std::fprintf(stderr, "--- program log ---\n%s\n--- %s--- windows shown:\n", job->programLog().c_str(),
                      standin::describeRun(*job).c_str());
         for (const standin::ScreenWindow& window : standin::windowsOf(program_))
-            std::fprintf(stderr, "  %lx %dx%d at %d,%d \"%s\"\n", window.id, window.width, window.height, window.x,
-                         window.y, window.title.c_str());
+            std::fprintf(stderr, "  %lx %dx%d at %d,%d \"%s\"\n", window.id, window.width, window.height,
+                         window.x, window.y, window.title.c_str());
     }
     job.reset();
     {

@@ -31,11 +31,11 @@ TEST_F(EndToEndTest, PlainInstallationEndsWithThePlayerRunning) {
 }
 
 TEST_F(EndToEndTest, GameOfferInstallsItsApkThenStartsTheGame) {
-    prepare({.offerName = "mirelo9_com.example.game_10086_2233_0_x.run",
-             .arguments = {"name=Example Game|package=com.example.game|apkurl=@BASE@/game.apk"},
-             .profileJson =
-                 R"({"data": {"packageName": "com.example.game", "desktopGameName": "Example Game"}})"});
-    std::ofstream(job->services().filesFolder() / "game.apk") << std::string(300000, 'a');
+    // The campaign's profile lists the game with its APK, name and icon.
+    prepare(
+        {.offerName = "mirelo9_com.example.game_10086_2233_0_x.run", .profileJson = standin::kGameProfile});
+    // Large enough to be taken as a whole APK (smaller files stay temporary).
+    std::ofstream(job->services().filesFolder() / "game.apk") << std::string(2 << 20, 'a');
     ASSERT_EQ(standin::completeRun(*job, left()), "");
 
     // The APK went through the player's console tool, and the player was started on the game.

@@ -37,6 +37,12 @@ TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
         folder = std::make_unique<standin::TempFolder>();
         prepare({.offerName = kPlainOffer, .machineFiles = machineWithoutVirtualisation()});
         const standin::WindowDriver driver = start();
+        ASSERT_TRUE(job->waitForLog("vt open status ", left()));
+        if (job->programLog().find("vt open status 1") != std::string::npos) {
+            GTEST_SKIP()
+                << "this machine shows virtualisation through the processor itself (its CPUID hypervisor "
+                   "bit or /dev/kvm), which no file can hide from the program";
+        }
         const auto offer = driver.waitForOtherWindow(standin::kMainWindow, left());
         ASSERT_TRUE(offer) << "no Mirelo 5 offer";
         ASSERT_TRUE(driver.pressKeys(*offer, c.keys));
@@ -59,13 +65,19 @@ TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
     const standin::WindowDriver driver = start();
     const auto first = driver.waitForWindow(standin::kMainWindow, left());
     ASSERT_TRUE(first);
+    // Another program's window now lies over the first copy's.
+    standin::CoverWindow cover;
+    ASSERT_FALSE(standin::isTopmost(*first));
+
     // The second copy hands over to the first and ends without a window of its own.
-    const pid_t second = job->start();
-    ASSERT_GT(second, 0);
+    ASSERT_GT(job->start(), 0);
     EXPECT_EQ(exitStatus(), 0);
-    ASSERT_TRUE(driver.windowOf(standin::kMainWindow));
-    EXPECT_NE(job->programLog().find("It's exist"), std::string::npos);
-    EXPECT_NE(job->programLog().find("onHandleWindowIPC, msg = 11123"), std::string::npos);
+    EXPECT_TRUE(job->waitForLog("It's exist", left()));
+    EXPECT_TRUE(job->waitForLog("onHandleWindowIPC, msg = 11123", left()));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!standin::isTopmost(*first) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(standin::isTopmost(*first)) << "the first copy's window was not raised";
 }
 
 // A player left running from an earlier installation; ended when the test ends, whatever happened.
