@@ -206,6 +206,9 @@ std::vector<std::string> MainJob::programCommand() const {
         std::string script;
         int index = 0;
         for (const auto& [path, content] : setup_.machineFiles) {
+            std::error_code missing;
+            if (!fs::exists(path, missing))
+                continue;
             const fs::path copy = folder_ / ("machine-file-" + std::to_string(index++));
             std::ofstream(copy) << content;
             script += "mount --bind '" + copy.string() + "' '" + path + "' && ";

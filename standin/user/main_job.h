@@ -44,7 +44,7 @@ struct JobSetup {
     std::string customGameJson{};
     // Files of the machine the program sees with other content (path -> content), such as the CPU flags
     // or the mainboard's name: the program then runs in a mount namespace of its own with these bound
-    // over the originals.
+    // over the originals (files this machine lacks stay missing).
     std::map<std::string, std::string> machineFiles{};
 };
 
