@@ -102,7 +102,7 @@ void endProgramsUnder(const std::string& folder) {
 }  // namespace
 
 MainJob::MainJob(fs::path folder, JobSetup setup)
-    : folder_(std::move(folder)), home_(folder_ / "home"), setup_(std::move(setup)) {
+    : folder_(fs::absolute(folder)), home_(folder_ / "home"), setup_(std::move(setup)) {
     if (!prepare() && error_.empty())
         error_ = "cannot prepare " + folder_.string();
 }
