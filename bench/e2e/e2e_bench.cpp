@@ -1,4 +1,5 @@
-// Run under a virtual X server: xvfb-run -a -s "-screen 0 1920x1080x24" bench/e2e/e2e_bench
+// Built on demand (ninja -C build e2e_bench, it makes a 256 MiB package), run under a virtual X server:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/e2e/e2e_bench
 //
 // FirstPaintedFrame: from the program's process start to its main window mapped and showing pixels, as X
 // reports them (every run with a new private home; the services are started before the clock runs).
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "standin/services/harness/temp_folder.h"
@@ -27,6 +29,20 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The time of day (seconds) of the first program log line that holds `text`, or -1. Log lines start with
+// "MM-DD<tab>HH:MM:SS.mmm".
+double loggedAt(const std::string& log, const std::string& text) {
+    const size_t at = log.find(text);
+    if (at == std::string::npos)
+        return -1;
+    const size_t line = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(log.c_str() + line, "%*5s %d:%d:%lf", &hours, &minutes, &seconds) != 3)
+        return -1;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
 void FirstPaintedFrame(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
@@ -39,13 +55,17 @@ void FirstPaintedFrame(benchmark::State& state) {
         const auto start = Clock::now();
         const standin::WindowDriver driver(job.start());
         bool painted = false;
+        double mapped = 0;
         while (!painted && Clock::now() - start < 20s) {
             const auto window = driver.windowOf(standin::kMainWindow);
+            if (window && mapped == 0)
+                mapped = secondsSince(start);
             painted = window && standin::isPainted(*window);
             if (!painted)
                 std::this_thread::sleep_for(1ms);
         }
         state.SetIterationTime(secondsSince(start));
+        state.counters["mapped_ms"] = mapped * 1000;
         if (!painted) {
             state.SkipWithError("the main window was not painted within 20 s");
             return;
@@ -83,6 +103,13 @@ void WholeJob256MiB(benchmark::State& state) {
             gets +=
                 line.find("\"GET\"") != std::string::npos && line.find("/mirelo9.run") != std::string::npos;
         state.counters["package_gets"] = gets;
+        // From the program's own log: the parts on the wire, then joining them and checking the signature.
+        const std::string log = job.programLog();
+        const double partsStart = loggedAt(log, "thread start download");
+        const double partsEnd = loggedAt(log, "add file: ");  // the join starts once every part ended
+        const double finished = loggedAt(log, "download finished, success = 1");
+        state.counters["parts_s"] = partsEnd - partsStart;
+        state.counters["join_check_s"] = finished - partsEnd;
     }
 }
 BENCHMARK(WholeJob256MiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
