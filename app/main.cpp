@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     // Hosts and shared constants must be known before the identity and the reporter use them.
     config::loadSettings();
     ConfigImp::instance().useSettings(config::settings());
+    report::setUploadApiHost(config::settings().apiHost);
 
     QVDownloaderModel& model = QVDownloaderModel::instance();
     model.init(commandLine);

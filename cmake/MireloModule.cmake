@@ -63,7 +63,7 @@ endmacro()
 # registered with CTest; tests that share a resource lock never run at the same time.
 function(mirelo_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:mr_sanitizer_hooks>)
   target_compile_options(${name} PRIVATE ${MIRELO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${MIRELO_TESTS_INCLUDE_ROOT})

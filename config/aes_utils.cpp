@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/log/log.h"
-#include "config/settings.h"
 
 namespace {
 
@@ -46,8 +45,6 @@ std::string keyBytes(std::string key) {
 }
 
 }  // namespace
-
-AESUtils::AESUtils() : AESUtils(config::settings().cipherKey, config::settings().cipherIv) {}
 
 AESUtils::AESUtils(std::string key, std::string iv) : key_(keyBytes(std::move(key))), iv_(std::move(iv)) {}
 

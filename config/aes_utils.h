@@ -6,8 +6,6 @@
 
 class AESUtils {
   public:
-    // Key and vector from the settings in force.
-    AESUtils();
     // `key` is zero-padded to 16 bytes; `iv` must be 16 bytes. A key longer than 16 bytes cannot be set up.
     AESUtils(std::string key, std::string iv);
 

@@ -116,6 +116,22 @@ std::string ConfigImp::getConfigUrl() const {
     return settings_.resourceHost + "/mr/orvelleex";
 }
 
+std::string ConfigImp::getCustomGameUrl() const {
+    return settings_.serviceHost + "/mnq/custom-game";
+}
+
+std::string ConfigImp::getMiniGameUrl() const {
+    return settings_.serviceHost + "/mnq/wx-mini-game/info";
+}
+
+std::string ConfigImp::getFallbackPackageUrl() const {
+    return settings_.resourceHost + "/download/release/mrinst9.0.exe";
+}
+
+IdentityCipher ConfigImp::identityCipher() const {
+    return {settings_.cipherKey, settings_.cipherIv, settings_.checkPositions};
+}
+
 std::string ConfigImp::getPackageFilePath(const std::string& folder, const std::string& version) const {
     std::string path = folder;
     if (path.empty() || path.back() != '/')
@@ -147,11 +163,11 @@ std::string ConfigImp::getPCIDNew() {
     } else {
         key.RegRead("pcidex", sealed);
     }
-    if (!sealed.empty() && unsealPcid(sealed, pcid_))
+    if (!sealed.empty() && unsealPcid(sealed, identityCipher(), pcid_))
         return pcid_;
 
     pcid_ = getPCIDOld();
-    const std::string resealed = sealPcid(pcid_);
+    const std::string resealed = sealPcid(pcid_, identityCipher());
     if (!resealed.empty() &&
         key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess) {
         key.RegWrite("pcidex", resealed);

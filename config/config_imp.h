@@ -40,6 +40,16 @@ class ConfigImp {
     std::string getLanguageFile() const;
     std::string getProfileUrl(const std::string& openid, const std::string& packageName) const;
     std::string getConfigUrl() const;
+    // The profile services of a game id and of a mini-game.
+    std::string getCustomGameUrl() const;
+    std::string getMiniGameUrl() const;
+    // The package offered for a manual download when the configuration names none.
+    std::string getFallbackPackageUrl() const;
+    // The local override of the remote player configuration.
+    const std::string& overrideFilePath() const { return settings_.overrideFilePath; }
+    // The host the built-in packages of the Windows 7 branch come from.
+    const std::string& downloadHost() const { return settings_.downloadHost; }
+    IdentityCipher identityCipher() const;
     // `folder` + "/" when missing + "mrinst_" + `version` + ".exe".
     std::string getPackageFilePath(const std::string& folder, const std::string& version) const;
 

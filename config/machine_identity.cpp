@@ -10,7 +10,6 @@
 
 #include "base/log/log.h"
 #include "config/aes_utils.h"
-#include "config/settings.h"
 #include "utility/base64.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
@@ -22,9 +21,9 @@ constexpr size_t kMinPcidLength = 30;
 constexpr size_t kIdentityFileBytes = 128;
 constexpr char kIdentityLockName[] = "{0FD6A4D5-64F8-4417-8717-FDCFAC4728AE}.lock";
 
-std::string checkCharacters(const std::string& text) {
+std::string checkCharacters(const std::string& text, const std::array<int, 3>& positions) {
     std::string check;
-    for (int position : config::settings().checkPositions)
+    for (int position : positions)
         check += text[static_cast<size_t>(position)];
     return check;
 }
@@ -56,20 +55,20 @@ bool isValidPcid(const std::string& text) {
     return count >= kMinPcidLength;
 }
 
-std::string sealPcid(const std::string& pcid) {
+std::string sealPcid(const std::string& pcid, const IdentityCipher& cipher) {
     if (!isValidPcid(pcid))
         return {};
-    const std::string plain = pcid + checkCharacters(pcid);
-    std::string cipher;
-    if (AESUtils().aes_encrypt(plain.data(), plain.size(), cipher) != 1)
+    const std::string plain = pcid + checkCharacters(pcid, cipher.checkPositions);
+    std::string sealed;
+    if (AESUtils(cipher.key, cipher.iv).aes_encrypt(plain.data(), plain.size(), sealed) != 1)
         return {};
-    return utility::base64Encode(cipher);
+    return utility::base64Encode(sealed);
 }
 
-bool unsealPcid(const std::string& sealed, std::string& pcid) {
-    const std::string cipher = utility::base64Decode(sealed);
+bool unsealPcid(const std::string& sealed, const IdentityCipher& cipher, std::string& pcid) {
+    const std::string bytes = utility::base64Decode(sealed);
     std::string plain;
-    if (cipher.empty() || AESUtils().aes_decrypt(cipher.data(), cipher.size(), plain) != 0)
+    if (bytes.empty() || AESUtils(cipher.key, cipher.iv).aes_decrypt(bytes.data(), bytes.size(), plain) != 0)
         return false;
     if (plain.size() <= kMinPcidLength)
         return false;
@@ -78,7 +77,8 @@ bool unsealPcid(const std::string& sealed, std::string& pcid) {
     // may hold anything the registry text can; only control characters cannot be stored or logged.
     const bool control = std::any_of(
         body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    if (body.size() < kMinPcidLength || control || plain.compare(body.size(), 3, checkCharacters(body)) != 0)
+    if (body.size() < kMinPcidLength || control ||
+        plain.compare(body.size(), 3, checkCharacters(body, cipher.checkPositions)) != 0)
         return false;
     pcid = body;
     return true;

@@ -4,8 +4,8 @@
 #include <rapidjson/writer.h>
 
 #include "base/log/log.h"
+#include "config/config_imp.h"
 #include "config/profile/profile_requests.h"
-#include "config/settings.h"
 #include "model/downloader_model.h"
 #include "utility/json/json_reader.h"
 
@@ -25,8 +25,7 @@ void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     std::string response;
     config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                    "QVDownloaderModel::_getAppInfoByGameID",
-                                   config::settings().serviceHost + "/mnq/custom-game", body.GetString(),
-                                   response);
+                                   ConfigImp::instance().getCustomGameUrl(), body.GetString(), response);
     std::string appDownloadUrl;
     rapidjson::Document document;
     if (!response.empty() && utility::json::parseJson(response, document) && document.IsObject()) {

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "config/settings.h"
+#include "config/config_imp.h"
 #include "model/downloader_model.h"
 
 std::string QVDownloaderModel::getPersonalizedPackageUrl() const {
     std::string url = !playerConfig.url_spare.empty() ? playerConfig.url_spare : playerConfig.url;
     if (url.empty())
-        url = config::settings().resourceHost + "/download/release/mrinst9.0.exe";
+        url = ConfigImp::instance().getFallbackPackageUrl();
     if (openId.empty())
         return url;
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "base/log/log.h"
+#include "config/config_imp.h"
 #include "config/profile/profile_requests.h"
-#include "config/settings.h"
 #include "model/downloader_model.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
@@ -28,8 +28,7 @@ void QVDownloaderModel::_getWXAppidInfo() {
     std::string response;
     config::profile::postWithRetry(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
                                    "QVDownloaderModel::_getWXAppidInfo",
-                                   config::settings().serviceHost + "/mnq/wx-mini-game/info",
-                                   body.GetString(), response);
+                                   ConfigImp::instance().getMiniGameUrl(), body.GetString(), response);
     rapidjson::Document document;
     if (utility::json::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");

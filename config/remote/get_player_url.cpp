@@ -5,7 +5,6 @@
 #include "base/log/log.h"
 #include "config/config_imp.h"
 #include "config/remote/remote_config_reader.h"
-#include "config/settings.h"
 #include "model/downloader_model.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/file_read.h"
@@ -24,16 +23,15 @@ void QVDownloaderModel::startGetPlayerUrl() {
 
 void QVDownloaderModel::_threadGetPlayerUrl() {
     LOGP("start get config");
-    const config::Settings& settings = config::settings();
+    const std::string& overridePath = ConfigImp::instance().overrideFilePath();
     std::string response;
-    if (utility::ufile::exists(settings.overrideFilePath)) {
+    if (utility::ufile::exists(overridePath)) {
         LOGP("read orvelleex from cache");
         // One byte over the cap, so that a larger file is refused rather than cut.
-        utility::FileRead read =
-            utility::readFileCapped(settings.overrideFilePath, utility::json::kMaxJsonDocument + 1);
+        utility::FileRead read = utility::readFileCapped(overridePath, utility::json::kMaxJsonDocument + 1);
         response = std::move(read.bytes);
         if (!read.ok())
-            LOGP("read %s failed! errno = %d", settings.overrideFilePath.c_str(), read.error);
+            LOGP("read %s failed! errno = %d", overridePath.c_str(), read.error);
     } else {
         const std::string url = ConfigImp::instance().getConfigUrl();
         if (!configDownloader.download2mem(response, url) && !exitFlag.load()) {
@@ -50,7 +48,8 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
         // records filled.
         std::lock_guard<std::mutex> lock(playerConfigLock);
         const config::remote::ReadContext context{ConfigImp::instance().editionType(),
-                                                  utility::usystem::isWin7(), settings.downloadHost};
+                                                  utility::usystem::isWin7(),
+                                                  ConfigImp::instance().downloadHost()};
         if (!config::remote::readPlayerConfig(response, context, playerConfig, mirelo5Config))
             LOGP("error 2");
         if (playerConfig.url_spare.empty())

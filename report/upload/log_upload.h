@@ -15,6 +15,10 @@ namespace report {
 // (success, stored object name; empty on failure). Runs on the thread that did the upload.
 using UploadCompletion = std::function<void(bool success, const std::string& objectName)>;
 
+// The API host ("http[s]://host[:port]") that hands out upload URLs. Start-up sets it once, before any
+// upload can start.
+void setUploadApiHost(std::string apiHost);
+
 // `pcid` is the machine identifier sent as "mac". Asynchronous: returns at once and completes on a new
 // thread; otherwise completes before returning.
 void uploadLogFile(bool asynchronous, UploadCompletion completion, const std::string& pcid);

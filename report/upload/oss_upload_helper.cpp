@@ -6,11 +6,17 @@
 #include <strings.h>
 
 #include "base/log/log.h"
-#include "config/settings.h"
+#include "report/upload/log_upload.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/json/json_reader.h"
 
 namespace {
+
+// Written once at start-up, before any upload thread exists.
+std::string& uploadApiHost() {
+    static std::string* const host = new std::string;
+    return *host;
+}
 
 std::string requestBody(const std::string& documentType, const std::string& contentType,
                         const std::string& mac, int type) {
@@ -42,15 +48,18 @@ bool isHttpUrl(const std::string& url) {
 
 }  // namespace
 
+void report::setUploadApiHost(std::string apiHost) {
+    uploadApiHost() = std::move(apiHost);
+}
+
 bool MROSSUploadHelper::uploadFile(const std::string& filePath, const std::string& documentType,
                                    const std::string& contentType, const std::string& mac, int type,
                                    std::string& objectName) {
     MRCurlDownloader client;
     std::string response;
-    const bool posted =
-        client.postRequest(requestBody(documentType, contentType, mac, type),
-                           config::settings().apiHost + "/mnq/oss/mnq/error-log-temporary-upload-url", {},
-                           response, {kUrlRequestTimeoutMs, nullptr});
+    const bool posted = client.postRequest(requestBody(documentType, contentType, mac, type),
+                                           uploadApiHost() + "/mnq/oss/mnq/error-log-temporary-upload-url",
+                                           {}, response, {kUrlRequestTimeoutMs, nullptr});
     LOGP("sucess %d", posted ? 1 : 0);
     if (!posted)
         return false;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/settings.h"
 #include "standin/services/harness/log_capture.h"
 #include "utility/base64.h"
 
@@ -18,7 +19,7 @@ std::string fromHex(const std::string& hex) {
 
 // Known answers from the OpenSSL command line under the default key and vector.
 TEST(AESUtils, MatchesKnownAnswersAndPadsToTheNextBlock) {
-    const AESUtils aes;
+    const AESUtils aes(config::settings().cipherKey, config::settings().cipherIv);
     struct Case {
         std::string plain;
         std::string cipherHex;
@@ -41,7 +42,7 @@ TEST(AESUtils, MatchesKnownAnswersAndPadsToTheNextBlock) {
 }
 
 TEST(AESUtils, RoundTripsEveryLengthThroughBase64) {
-    const AESUtils aes;
+    const AESUtils aes(config::settings().cipherKey, config::settings().cipherIv);
     std::string bytes;
     for (int length = 0; length <= 48; ++length) {
         std::string cipher;
@@ -57,7 +58,7 @@ TEST(AESUtils, RoundTripsEveryLengthThroughBase64) {
 }
 
 TEST(AESUtils, RejectsBadPaddingWithItsMessage) {
-    const AESUtils aes;
+    const AESUtils aes(config::settings().cipherKey, config::settings().cipherIv);
     struct Case {
         const char* cipherHex;
         const char* message;
@@ -79,7 +80,7 @@ TEST(AESUtils, RejectsBadPaddingWithItsMessage) {
 }
 
 TEST(AESUtils, RejectsCipherTextThatIsNotWholeBlocks) {
-    const AESUtils aes;
+    const AESUtils aes(config::settings().cipherKey, config::settings().cipherIv);
     std::string cipher;
     ASSERT_EQ(aes.aes_encrypt("0123456789", 10, cipher), 1);
     for (size_t length : {size_t{0}, size_t{1}, size_t{15}}) {
@@ -91,7 +92,7 @@ TEST(AESUtils, RejectsCipherTextThatIsNotWholeBlocks) {
 }
 
 TEST(AESUtils, NullInputAndUnusableKey) {
-    const AESUtils aes;
+    const AESUtils aes(config::settings().cipherKey, config::settings().cipherIv);
     std::string out = "kept";
     EXPECT_EQ(aes.aes_encrypt(nullptr, 4, out), 0);
     EXPECT_EQ(aes.aes_decrypt(nullptr, 16, out), 0);

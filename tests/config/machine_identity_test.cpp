@@ -20,6 +20,16 @@ using test_support::PrivateHome;
 
 const char kIdentityKey[] = "Software\\mr\\vurezeda";
 
+// The cipher and check positions of the settings in force.
+IdentityCipher settingsCipher() {
+    const config::Settings& s = config::settings();
+    return {s.cipherKey, s.cipherIv, s.checkPositions};
+}
+
+AESUtils settingsAes() {
+    return AESUtils(config::settings().cipherKey, config::settings().cipherIv);
+}
+
 HardwareAddress address(uint8_t last, uint8_t first = 0x02) {
     return {first, 0x11, 0x22, 0x33, 0x44, last, 0, 0};
 }
@@ -54,25 +64,25 @@ TEST(MachineIdentity, ValidityCountsCharactersOtherThanSpaces) {
 TEST(MachineIdentity, SealedTextKeepsOnlyWhatPassesTheCheck) {
     const std::string pcid = "0123456789abcdefghijABCDEFGHIJ+";
     std::string out;
-    ASSERT_TRUE(unsealPcid(sealPcid(pcid), out));
+    ASSERT_TRUE(unsealPcid(sealPcid(pcid, settingsCipher()), settingsCipher(), out));
     EXPECT_EQ(out, pcid);
 
     // Exactly 30 deciphered characters are one too few.
     const std::string thirty(30, 'x');
     std::string cipher;
-    ASSERT_EQ(AESUtils().aes_encrypt(thirty.data(), thirty.size(), cipher), 1);
-    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
+    ASSERT_EQ(settingsAes().aes_encrypt(thirty.data(), thirty.size(), cipher), 1);
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), settingsCipher(), out));
 
     // Wrong check characters, garbage, a cut-off text and a flipped byte.
     const std::string unchecked = pcid + "???";
-    ASSERT_EQ(AESUtils().aes_encrypt(unchecked.data(), unchecked.size(), cipher), 1);
-    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
-    EXPECT_FALSE(unsealPcid("not base64 at all!", out));
-    const std::string sealed = sealPcid(pcid);
-    EXPECT_FALSE(unsealPcid(sealed.substr(0, sealed.size() - 6), out));
+    ASSERT_EQ(settingsAes().aes_encrypt(unchecked.data(), unchecked.size(), cipher), 1);
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), settingsCipher(), out));
+    EXPECT_FALSE(unsealPcid("not base64 at all!", settingsCipher(), out));
+    const std::string sealed = sealPcid(pcid, settingsCipher());
+    EXPECT_FALSE(unsealPcid(sealed.substr(0, sealed.size() - 6), settingsCipher(), out));
     std::string flipped = utility::base64Decode(sealed);
     flipped[flipped.size() - 1] ^= 0x5A;
-    EXPECT_FALSE(unsealPcid(utility::base64Encode(flipped), out));
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(flipped), settingsCipher(), out));
     EXPECT_EQ(out, pcid);
 }
 
@@ -93,9 +103,9 @@ TEST(MachineIdentity, SealedBodyNeedsLengthAndNoControlCharacters) {
         for (int position : positions)
             plain += c.body[static_cast<size_t>(position)];
         std::string cipher;
-        ASSERT_EQ(AESUtils().aes_encrypt(plain.data(), plain.size(), cipher), 1);
+        ASSERT_EQ(settingsAes().aes_encrypt(plain.data(), plain.size(), cipher), 1);
         std::string out;
-        EXPECT_EQ(unsealPcid(utility::base64Encode(cipher), out), c.accepted) << c.body;
+        EXPECT_EQ(unsealPcid(utility::base64Encode(cipher), settingsCipher(), out), c.accepted) << c.body;
         EXPECT_EQ(out, c.accepted ? c.body : std::string()) << c.body;
     }
 }
@@ -105,11 +115,11 @@ TEST(MachineIdentity, ShortSealedTextIsRejectedWhateverThePositions) {
     config::loadSettings(home.write("settings.ini", "[identity]\ncheckPositions=27,28,29\n"));
     const std::string plain(31, 'z');
     std::string cipher;
-    ASSERT_EQ(AESUtils().aes_encrypt(plain.data(), plain.size(), cipher), 1);
+    ASSERT_EQ(settingsAes().aes_encrypt(plain.data(), plain.size(), cipher), 1);
     std::string out;
-    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), out));
+    EXPECT_FALSE(unsealPcid(utility::base64Encode(cipher), settingsCipher(), out));
     const std::string pcid = "0123456789abcdefghijABCDEFGHIJ";
-    ASSERT_TRUE(unsealPcid(sealPcid(pcid), out));
+    ASSERT_TRUE(unsealPcid(sealPcid(pcid, settingsCipher()), settingsCipher(), out));
     EXPECT_EQ(out, pcid);
     config::loadSettings();
 }
@@ -156,11 +166,12 @@ TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
     writeIdentityFile(fromFile);
     LogCapture log;
     ConfigImp first(none());
+    first.useSettings(config::settings());
     EXPECT_EQ(first.getPCIDNew(), fromFile);
     EXPECT_TRUE(log.contains("ConfigImp::getPCIDNew: read pcmac from  user reg error 2"));
     EXPECT_TRUE(log.contains("ConfigImp::getPCIDOld: read rcmac from  user reg error 2"));
     std::string stored;
-    ASSERT_TRUE(unsealPcid(readRegistry("pcidex"), stored));
+    ASSERT_TRUE(unsealPcid(readRegistry("pcidex"), settingsCipher(), stored));
     EXPECT_EQ(stored, fromFile);
     // The identifier is never written to the log.
     for (const std::string& line : log.lines())
@@ -172,20 +183,22 @@ TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
     IdentitySources adapters = none();
     adapters.adapters = [] { return std::vector<HardwareAddress>{address(1)}; };
     ConfigImp second(adapters);
+    second.useSettings(config::settings());
     EXPECT_EQ(second.getPCIDNew(), fromFile);
 }
 
 TEST_F(PcidTest, DamagedSealedCopyIsReplaced) {
     const std::string plain = "PLAIN-0123456789-0123456789-0123456789";
     writeRegistry("pcid", plain);
-    const std::string good = sealPcid("SEALED-0123456789-0123456789-0123456789");
+    const std::string good = sealPcid("SEALED-0123456789-0123456789-0123456789", settingsCipher());
     const std::string damaged[] = {"@@@@", good.substr(0, 20), "A" + good.substr(1), std::string(300, 'Q')};
     for (const std::string& sealed : damaged) {
         writeRegistry("pcidex", sealed);
-        ConfigImp config(none());
-        EXPECT_EQ(config.getPCIDNew(), plain) << sealed;
+        ConfigImp imp(none());
+        imp.useSettings(config::settings());
+        EXPECT_EQ(imp.getPCIDNew(), plain) << sealed;
         std::string stored;
-        EXPECT_TRUE(unsealPcid(readRegistry("pcidex"), stored)) << sealed;
+        EXPECT_TRUE(unsealPcid(readRegistry("pcidex"), settingsCipher(), stored)) << sealed;
         EXPECT_EQ(stored, plain);
     }
 }

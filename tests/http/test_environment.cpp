@@ -25,19 +25,3 @@ struct IsolatedEnvironment {
 const IsolatedEnvironment environment;
 
 }  // namespace
-
-#if defined(__SANITIZE_THREAD__)
-// GLib is not built for the thread sanitizer: the hand-overs inside it (the proxy lookup and the TLS
-// handshake run on its thread pool) use locks the sanitizer cannot see, so the memory they pass looks raced.
-extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libglib-2.0.so.0\n"
-           "called_from_lib:libgobject-2.0.so.0\n"
-           "called_from_lib:libgio-2.0.so.0\n"
-           "called_from_lib:libsoup-3.0.so.0\n"
-           "race:libgnutls.so.30\n"
-           "race:libgmp.so.10\n"
-           "race:libtasn1.so.6\n"
-           "race:libgiognutls.so\n"
-           "mutex:libgiognutls.so\n";
-}
-#endif

@@ -7,11 +7,6 @@
 
 extern char** environ;
 
-// glibc's newlocale leaks its copy of LOCPATH on every call (seen with a plain C program too).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}
-
 namespace test_support {
 
 PrivateLocale::PrivateLocale(const std::string& source, const std::string& charmap) {

@@ -35,6 +35,7 @@ class ServiceEnvironment : public ::testing::Environment {
         standin::writeSettingsFile(clientSettings, service_->baseUrl(), kSalt, kMultiplier);
         config::loadSettings(clientSettings.string());
         const config::Settings& settings = config::settings();
+        report::setUploadApiHost(settings.apiHost);
         MRReporter::instance().start(
             "openid-upload-test", kPcid,
             {settings.collectionHost, settings.telemetrySalt, settings.telemetryMultiplier});

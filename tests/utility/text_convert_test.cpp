@@ -12,12 +12,6 @@
 
 using namespace utility;
 
-// glibc's newlocale leaks its copy of LOCPATH on every call (seen with a plain C program too); only the
-// test that builds a private locale sets LOCPATH.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}
-
 namespace {
 
 // Pins the user's locale for one test and restores it after.
