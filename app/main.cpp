@@ -19,6 +19,7 @@
 #include "model/downloader_model.h"
 #include "model/downloader_version.h"
 #include "report/reporter.h"
+#include "report/upload/log_upload.h"
 #include "ui/boxes/run_actions.h"
 #include "ui/image/qv_image_control.h"
 #include "ui/resources/display_scale.h"

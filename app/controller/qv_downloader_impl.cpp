@@ -16,6 +16,7 @@
 #include "report/upload/failure_reports.h"
 #include "report/upload/log_upload.h"
 #include "ui/boxes/box_catalogue.h"
+#include "ui/boxes/message_box_window.h"
 #include "ui/boxes/run_actions.h"
 #include "ui/boxes/user_cancel.h"
 #include "ui/kit/native_window.h"
@@ -85,6 +86,8 @@ void QVDownloaderImpl::showMainFrame() {
     mainFrame_->raise();
     if (mainFrame_->native())
         utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()));
+    // Boxes stay above the window that owns them, as a window manager keeps them.
+    msg::raiseOpenBoxes();
 
     switch (controller::checkSystem(ConfigImp::instance().editionType())) {
         case controller::SystemVerdict::OldSystem:

@@ -2,15 +2,21 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/runtime/dispatcher_executor.h"
 #include "tests/kit/private_display.h"
 #include "ui/boxes/run_actions.h"
+#include "ui/kit/bitmap.h"
+#include "ui/kit/container.h"
 #include "ui/kit/image_store.h"
+#include "ui/kit/label.h"
 #include "ui/kit/native_window.h"
+#include "ui/kit/offscreen.h"
 #include "ui/kit/skin_context.h"
+#include "ui/kit/text_style.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
 
@@ -22,6 +28,24 @@ const char* kMainWindow = R"(<Window size="640,480">
     <Control name="boxLayout" float="true" pos="0,0,640,480" bkcolor="#80000000" visible="false"/>
   </VerticalLayout>
 </Window>)";
+
+void visibleLabels(ui::kit::Control* control, std::vector<ui::kit::Label*>& labels) {
+    if (!control || !control->isVisible())
+        return;
+    if (auto* label = dynamic_cast<ui::kit::Label*>(control); label && !label->displayText().empty())
+        labels.push_back(label);
+    if (auto* container = dynamic_cast<ui::kit::Container*>(control))
+        for (size_t i = 0; i < container->count(); ++i)
+            visibleLabels(container->itemAt(i), labels);
+}
+
+int differingPixels(const ui::kit::Bitmap& a, const ui::kit::Bitmap& b, const ui::kit::Rect& r) {
+    int count = 0;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, a.height()); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, a.width()); ++x)
+            count += a.pixelAt(x, y) != b.pixelAt(x, y) ? 1 : 0;
+    return count;
+}
 
 }  // namespace
 
@@ -110,6 +134,31 @@ void BoxWindowTest::setScale(float factor) {
     ui::kit::setDpiScale(scale.factor, scale.fontOffset);
     ui::kit::clearSkinImages();
     ui::resources::registerSkinFonts();
+}
+
+void BoxWindowTest::checkTexts(ui::kit::Window& window, const std::string& what) {
+    const ui::kit::Bitmap painted = ui::kit::renderWindow(window);
+    const ui::kit::Size size = window.size();
+    std::vector<ui::kit::Label*> labels;
+    visibleLabels(window.root(), labels);
+    ASSERT_FALSE(labels.empty()) << what;
+    for (ui::kit::Label* label : labels) {
+        const std::string text = label->text();
+        const std::string where = what + " / " + label->name() + " \"" + label->displayText() + "\"";
+        const ui::kit::Rect& r = label->rect();
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= size.width && r.bottom <= size.height) << where;
+        const ui::kit::Rect& pad = label->textPadding();
+        const int room = r.width() - pad.left - pad.right;
+        const ui::kit::TextStyle style = label->textStyle();
+        if (style.multiline)
+            EXPECT_LE(ui::kit::measureText(label->displayText(), style, room).height, r.height()) << where;
+        else
+            EXPECT_LE(label->measureDisplayText().width, room + 1) << where;
+        label->setText("");
+        const ui::kit::Bitmap blank = ui::kit::renderWindow(window);
+        label->setText(text);
+        EXPECT_GT(differingPixels(painted, blank, r), 0) << where;
+    }
 }
 
 }  // namespace boxes_test

@@ -29,6 +29,9 @@ class BoxWindowTest : public ::testing::Test {
     static int mappedToplevels();
     // Sets the display scale, its fonts and forgets decoded images.
     static void setScale(float factor);
+    // Each shown text of `window` painted offscreen: its control lies in the window, the text fits its
+    // control, and painting it changes pixels there. `what` names the case in failures.
+    static void checkTexts(ui::kit::Window& window, const std::string& what);
 
     ui::kit::Window owner;
     bool overlayShown() const;

@@ -3,8 +3,10 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include "base/tasks/task_dispatcher.h"
 #include "config/config_imp.h"
 #include "config/settings.h"
+#include "report/upload/log_upload.h"
 #include "standin/services/harness/settings_file.h"
 #include "tests/kit/private_display.h"
 #include "ui/boxes/message_box_window.h"
@@ -50,22 +52,36 @@ void ControllerTest::SetUp() {
     ASSERT_TRUE(standin::writeSettingsFile(programSettings, service->baseUrl(), kSalt, kMultiplier));
     config::loadSettings(programSettings);
     ConfigImp::instance().useSettings(config::settings());
+    report::setUploadApiHost(config::settings().apiHost);
     ConfigImp::instance().setEditionType(kInitialEditionType);
     model.pcid = "PCID-controller";
     model.exeName = "mirelo9_com.example.game_10086_x";
     model.setInstallPath(home->file("install/"));
     reporter = std::make_unique<MRReporter>();
     reporter->start("10086", model.pcid, {service->baseUrl(), kSalt, kMultiplier});
-    impl = std::make_unique<QVDownloaderImpl>(
-        model, *reporter, controller::controllerSettingsFrom(config::settings(), "http://127.0.0.1:1/"));
+    impl = std::make_unique<QVDownloaderImpl>(model, *reporter, controllerSettings());
+}
+
+controller::ControllerSettings ControllerTest::controllerSettings() const {
+    controller::ControllerSettings settings =
+        controller::controllerSettingsFrom(config::settings(), service->baseUrl());
+    settings.helpUrl = helpUrl();
+    return settings;
+}
+
+void ControllerTest::useProcessReporter() {
+    MRReporter::instance().start("10086", model.pcid, {service->baseUrl(), kSalt, kMultiplier});
+    impl = std::make_unique<QVDownloaderImpl>(model, MRReporter::instance(), controllerSettings());
 }
 
 void ControllerTest::TearDown() {
     if (impl) {
-        closeMainFrame();
         impl->shutdown();
-        // The main window's player check is not the controller's to stop, but this model dies here.
+        // The main window's player check is not the controller's to stop, but this model dies here; what
+        // it posted meanwhile goes with it.
         model.checkMainExeThread.stop(WorkerThread::kInfinite);
+        TaskDispatcher::instance()->cancel(TaskDispatcher::defaultOwner());
+        closeMainFrame();
         impl.reset();
     }
     pretendSystem({});

@@ -13,6 +13,7 @@
 #include "standin/services/harness/standin_process.h"
 #include "tests/boxes/box_window_fixture.h"
 #include "tests/support/private_home.h"
+#include "ui/boxes/message_box_window.h"
 #include "utility/system_probe.h"
 
 namespace controller_test {
@@ -40,6 +41,14 @@ class ControllerTest : public boxes_test::BoxWindowTest {
     void clickBoxButton(msg::MessageBoxWindow* box, std::size_t index);
     // Closes the main window and serves the window thread until it is gone.
     void closeMainFrame();
+    // Rebuilds the controller on the process's reporter, which the failure reports with logs use; the
+    // controller's shutdown stops it for good, so one test at most may call this.
+    void useProcessReporter();
+
+    // The settings the controller is built with: every page on the stand-in services.
+    controller::ControllerSettings controllerSettings() const;
+    // The installation help page.
+    std::string helpUrl() const { return service->baseUrl() + "/help/install-error.html"; }
 
     std::unique_ptr<test_support::PrivateHome> home;
     std::unique_ptr<standin::StandinProcess> service;

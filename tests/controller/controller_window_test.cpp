@@ -2,15 +2,19 @@
 // installer's channel through real datagrams, the hardware query's result after the window went, and
 // shutdown against a service that never answers.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
 #include "base/log/log.h"
 #include "config/config_imp.h"
 #include "standin/services/harness/log_capture.h"
+#include "standin/services/harness/temp_folder.h"
 #include "tests/controller/controller_fixture.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/mainframe/main_frame.h"
@@ -109,11 +113,9 @@ TEST_F(ControllerTest, ShowingAgainKeepsOne32BitBoxWhoseCloseButtonEndsTheRun) {
 
 // The channel as the installer uses it: datagrams posted by another sender.
 TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
+    useProcessReporter();
     standin::LogCapture log;
     ASSERT_TRUE(impl->entrance());
-    ReceivedEvent start;
-    ASSERT_TRUE(waitForEvent("start_download", &start));
-    EXPECT_EQ(start.properties["ext_field"], model.exeName);
     QVDownloaderMainFrame* frame = impl->mainFrame();
     ASSERT_NE(frame, nullptr);
 
@@ -146,10 +148,19 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     ASSERT_TRUE(waitForEvent("downloader_install_fail", &failure));
     EXPECT_EQ(failure.properties["failure_reason"], "errorcode_-3");
 
-    // The box's help button opens the help page (a web address only) and closes the main window.
+    // The box's help button opens the help page in the browser and closes the main window. This desktop
+    // has no handler for web pages, so the page goes to xdg-open: here one that writes down what it got.
+    const std::string opened = home->file("opened.txt");
+    const std::string opener =
+        home->write("bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > " + opened + "\n");
+    ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (home->file("bin") + ":" + path).c_str(), 1);
     click(*box, "bottombar");
     ASSERT_TRUE(pumpUntil([&] { return impl->mainFrame() == nullptr; }));
     EXPECT_EQ(quitCodes, std::vector<int>{0});
+    EXPECT_TRUE(pumpUntil([&] { return standin::readFile(opened) == helpUrl(); }));
+    ::setenv("PATH", path.c_str(), 1);
 
     model.uploadLogsOnExit = true;
     impl->shutdown();
@@ -161,6 +172,9 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     ReceivedEvent exit;
     EXPECT_TRUE(waitForEvent("downloader_exit", &exit));
     EXPECT_EQ(exit.properties["failure_reason"], "downloading");
+    ReceivedEvent start;
+    EXPECT_TRUE(waitForEvent("start_download", &start));
+    EXPECT_EQ(start.properties["ext_field"], model.exeName);
     for (const char* code : {"11126", "11125", "11124"})
         EXPECT_TRUE(log.contains(std::string("onHandleWindowIPC, msg = ") + code)) << code;
 }
@@ -213,8 +227,8 @@ TEST_F(ControllerTest, TheHardwareResultIsDroppedWhenTheMainWindowIsGone) {
 }
 
 TEST_F(ControllerTest, ShutdownEndsWithinItsBoundsWhenTheServicesNeverAnswer) {
-    for (const char* path : {"/mr/orvelleex", "/collection/biz/upload"})
-        ASSERT_TRUE(service->setFault(std::string(R"({"hang": true, "path": ")") + path + "\"}"));
+    // The configuration document never comes (the reporter's own bound is its own tests' concern).
+    ASSERT_TRUE(service->setFault(R"({"hang": true, "path": "/mr/orvelleex"})"));
     ASSERT_TRUE(impl->entrance());
     // Time for the configuration worker to reach the silent service.
     pump();
@@ -222,7 +236,7 @@ TEST_F(ControllerTest, ShutdownEndsWithinItsBoundsWhenTheServicesNeverAnswer) {
     impl->shutdown();
     const auto took = std::chrono::steady_clock::now() - start;
     // Three workers of 1000 ms, the uploads' 1000 ms and the reporter's 5000 ms, with room for a slow
-    // machine.
+    // machine: a hang shows as far more.
     EXPECT_LT(took, std::chrono::seconds(12));
     ASSERT_TRUE(service->clearFaults());
 }

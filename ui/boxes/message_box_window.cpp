@@ -1,5 +1,6 @@
 #include "ui/boxes/message_box_window.h"
 
+#include <map>
 #include <set>
 
 #include "base/log/log.h"
@@ -17,8 +18,8 @@ constexpr int kLineWidth = 340;
 constexpr int kLineHeight = 20;
 constexpr int kRootHeight = 184;
 
-std::set<std::string>& openBoxKeys() {
-    static std::set<std::string> keys;
+std::map<std::string, MessageBoxWindow*>& openBoxKeys() {
+    static std::map<std::string, MessageBoxWindow*> keys;
     return keys;
 }
 
@@ -30,12 +31,11 @@ std::set<MessageBoxWindow*>& liveBoxes() {
 
 }  // namespace
 
-MessageBoxWindow* openBox(const std::string& key) {
+void raiseOpenBoxes() {
     for (MessageBoxWindow* box : liveBoxes()) {
-        if (box->key() == key && isBoxOpen(key))
-            return box;
+        if (box->isShown())
+            box->raise();
     }
-    return nullptr;
 }
 
 void hideOpenBoxes() {
@@ -45,6 +45,11 @@ void hideOpenBoxes() {
 
 bool isBoxOpen(const std::string& key) {
     return openBoxKeys().count(key) != 0;
+}
+
+MessageBoxWindow* openBox(const std::string& key) {
+    const auto found = openBoxKeys().find(key);
+    return found == openBoxKeys().end() ? nullptr : found->second;
 }
 
 MessageBoxWindow::MessageBoxWindow(std::string key) : key_(std::move(key)) {
@@ -73,7 +78,7 @@ MessageBoxWindow* MessageBoxWindow::create(ui::kit::Window* owner, const std::st
     auto* box = new MessageBoxWindow(key);
     box->loadLayoutOrExit(layout);
     box->layoutSize_ = box->size();
-    openBoxKeys().insert(key);
+    openBoxKeys()[key] = box;
     box->registered_ = true;
     if (!box->Window::create(owner)) {
         LOGP("no window for the box %s", layout.c_str());
@@ -113,7 +118,7 @@ void MessageBoxWindow::setText(const std::string& text) {
     label->setText(text);
     if (registered_ && text != key_) {
         openBoxKeys().erase(key_);
-        openBoxKeys().insert(text);
+        openBoxKeys()[text] = this;
     }
     key_ = text;
     applyHeight(extraLineCount(label->measureDisplayText().width, ui::kit::scaled(kLineWidth)));

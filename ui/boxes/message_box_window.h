@@ -65,9 +65,11 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
 
 // True while a box of `key` is open.
 bool isBoxOpen(const std::string& key);
-
-// The open box of `key`, null when there is none.
+// The open box of `key`, or null.
 MessageBoxWindow* openBox(const std::string& key);
+
+// Raises every shown box, so that boxes stay above the window that owns them once it was raised.
+void raiseOpenBoxes();
 // Hides every message box that still exists (shutdown, so that none lingers while the run ends).
 void hideOpenBoxes();
 

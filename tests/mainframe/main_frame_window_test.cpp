@@ -1,0 +1,171 @@
+// The main window on a real display: the Install action's waits and boxes, the path box, the close
+// request in each run state, the failed state and the game look.
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "model/downloader_model.h"
+#include "tests/mainframe/main_frame_fixture.h"
+#include "ui/boxes/box_text.h"
+#include "ui/boxes/message_box_window.h"
+#include "ui/kit/button.h"
+#include "ui/kit/progress.h"
+#include "ui/mainframe/progress_texts.h"
+
+namespace mainframe_test {
+namespace {
+
+constexpr char kLicenceKey[] = "安装前请阅读并同意<c 6765F6>《许可协议》</c>。";
+constexpr char kUnusablePathKey[] = "当前安装路径不可用，请重新选择安装路径";
+constexpr char kInstallingKey[] = "正在安装，请不要退出<n><c 939395>因系统差异，可能耗时1-10分钟</c>";
+constexpr char kSlowDiskKey[] = "磁盘速度较慢，安装要更长时间。确定退出吗？";
+
+QVDownloaderModel& model() {
+    return QVDownloaderModel::instance();
+}
+
+TEST_F(MainFrameTest, InstallBeforeTheEnvironmentIsReadyWaitsThenProceeds) {
+    open();
+    ASSERT_TRUE(shown("installnowbtn"));
+    EXPECT_FALSE(shown("preReadyLabel"));
+    click(*frame, "installnowbtn");
+    ASSERT_TRUE(pumpUntil([&] { return frame->installRequested(); }));
+    EXPECT_FALSE(frame->installStarted());
+    EXPECT_EQ(frame->currentPage(), 0);
+    EXPECT_EQ(model().runState, 0);
+
+    frame->onVTStatus(true, "board", "maker");
+    EXPECT_TRUE(frame->installStarted());
+    EXPECT_EQ(frame->currentPage(), 1);
+    EXPECT_EQ(model().runState, 1);
+    EXPECT_FALSE(frame->installRequested());
+}
+
+TEST_F(MainFrameTest, VirtualisationOffForAnotherEditionStillLetsTheUserInstall) {
+    open();
+    frame->onVTStatus(false, "board", "maker");
+    EXPECT_TRUE(frame->environmentReady());
+    click(*frame, "installnowbtn");
+    ASSERT_TRUE(pumpUntil([&] { return frame->installStarted(); }));
+}
+
+TEST_F(MainFrameTest, AgreeingInTheLicenceBoxStartsWithoutSelectingTheOption) {
+    open();
+    frame->onVTStatus(true, "", "");
+    auto* option = frame->find<ui::kit::Option>("acceptprotocolopt");
+    ASSERT_NE(option, nullptr);
+    option->select(false);
+    click(*frame, "installnowbtn");
+    ASSERT_TRUE(pumpUntil([] { return msg::isBoxOpen(kLicenceKey); }));
+    EXPECT_TRUE(shown("boxLayout"));
+    EXPECT_FALSE(frame->installStarted());
+
+    msg::MessageBoxWindow* box = msg::openBox(kLicenceKey);
+    click(*box, boxButton(*box, "同意并继续"));
+    ASSERT_TRUE(pumpUntil([&] { return frame->installStarted(); }));
+    EXPECT_EQ(frame->currentPage(), 1);
+    EXPECT_FALSE(option->isSelected());
+    EXPECT_FALSE(shown("boxLayout"));
+}
+
+TEST_F(MainFrameTest, TypedUnusableFolderIsStoredAsTypedAndRefusedAtInstall) {
+    open();
+    frame->onVTStatus(true, "", "");
+    click(*frame, "userdefinitionBtn");
+    EXPECT_TRUE(frame->customPathShown());
+    EXPECT_TRUE(shown("installpathui"));
+    EXPECT_FALSE(shown("userdefinitionBtn"));
+    // The slide ends with the path row at its place.
+    ASSERT_TRUE(pumpUntil([&] { return frame->findControl("installpathui")->floatPosition().x == 290; }));
+    EXPECT_EQ(frame->findControl("protocoleLayout")->floatPosition().x, 32);
+
+    ui::kit::Control* edit = frame->findControl("pathedit");
+    for (const std::string typed : {"games/relative", "/tmp/a|b"}) {
+        edit->setText(typed);
+        frame->sendNotify(edit, "killfocus");
+        EXPECT_EQ(model().installFolder, typed);
+    }
+    click(*frame, "installnowbtn");
+    ASSERT_TRUE(pumpUntil([] { return msg::isBoxOpen(kUnusablePathKey); }));
+    EXPECT_TRUE(shown("boxLayout"));
+    EXPECT_FALSE(frame->installStarted());
+    closeBox(kUnusablePathKey);
+    EXPECT_FALSE(shown("boxLayout"));
+}
+
+TEST_F(MainFrameTest, CloseWhileInstallingExplainsAndKeepsTheWindow) {
+    open();
+    struct Case {
+        bool slowDisk;
+        const char* key;
+        bool byButton;
+    };
+    for (const Case& c : {Case{false, kInstallingKey, true}, Case{false, kInstallingKey, false},
+                          Case{true, kSlowDiskKey, true}}) {
+        model().runState = 2;
+        model().installWaitTimedOut = c.slowDisk;
+        if (c.byButton)
+            click(*frame, "closebtn");
+        else
+            frame->requestClose();
+        ASSERT_TRUE(pumpUntil([&] { return msg::isBoxOpen(c.key); })) << c.key;
+        EXPECT_FALSE(frameGone);
+        EXPECT_TRUE(mapped(*frame));
+        EXPECT_TRUE(quitCodes.empty());
+        closeBox(c.key);
+    }
+}
+
+TEST_F(MainFrameTest, AfterAnInstallerErrorCloseEndsTheRunAndLateStatusChangesNothing) {
+    open();
+    frame->selectPage(1);
+    model().runState = 5;
+    frame->enterFailedState();
+    EXPECT_TRUE(frame->installEnded());
+    EXPECT_TRUE(frame->failureShown());
+    auto* bar = frame->find<ui::kit::Progress>("installprogressbar");
+    bar->setValue(42);
+
+    model().statusCallback(1);
+    model().statusCallback(1);
+    EXPECT_EQ(frame->currentPage(), 1);
+    EXPECT_EQ(bar->value(), 42);
+    EXPECT_TRUE(quitCodes.empty());
+
+    click(*frame, "closebtn");
+    ASSERT_TRUE(pumpUntil([&] { return !quitCodes.empty(); }));
+    EXPECT_EQ(quitCodes, std::vector<int>{0});
+}
+
+TEST_F(MainFrameTest, DownloadProgressAndInstallingCounterOnPageOne) {
+    open();
+    frame->selectPage(1);
+    model().progressCallback(-1, 0, 0);
+    EXPECT_EQ(frame->findControl("installprogresslabel")->text(), mainframe::kGettingInfoText);
+    EXPECT_EQ(frame->findControl("filenamelabel")->text(), "");
+    model().progressCallback(1, 512 * 1024, 1ull << 30);
+    EXPECT_EQ(frame->findControl("filenamelabel")->text(), "512KB<c b8b8ba> / 1024M</c>");
+    EXPECT_EQ(frame->find<ui::kit::Progress>("installprogressbar")->value(), 3);
+    model().progressCallback(50, 0, 1ull << 30);
+    EXPECT_EQ(frame->find<ui::kit::Progress>("installprogressbar")->value(), 3);
+}
+
+TEST_F(MainFrameTest, GameLookFromTheConfigurationThread) {
+    open();
+    const std::string icon = home->write("mrdownloader/icon.png", "not really a png");
+    const std::string name = "<b>@prompt</b>";
+    std::thread([&] { model().imageCallback("", icon, name); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return shown("gameLayout"); }));
+    EXPECT_FALSE(shown("iconMnqControl"));
+    EXPECT_EQ(frame->findControl("nameLabel")->text(), msg::literalBoxText(name));
+
+    const std::string background = home->write("mrdownloader/bg.png", "x");
+    std::thread([&] { model().imageCallback(background, "", ""); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return frame->findControl("backgroundImage")->bkImage() == background; }));
+    EXPECT_TRUE(shown("maskLayerControl"));
+    EXPECT_FALSE(shown("gameLayout"));
+}
+
+}  // namespace
+}  // namespace mainframe_test
