@@ -145,7 +145,10 @@ void BoxWindowTest::checkTexts(ui::kit::Window& window, const std::string& what)
     for (ui::kit::Label* label : labels) {
         const std::string text = label->text();
         const std::string where = what + " / " + label->name() + " \"" + label->displayText() + "\"";
-        const ui::kit::Rect& r = label->rect();
+        // Laid out again after the last text came back, and copied: a control that sizes itself to its
+        // text moves when the text goes.
+        window.layoutIfNeeded();
+        const ui::kit::Rect r = label->rect();
         EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= size.width && r.bottom <= size.height) << where;
         const ui::kit::Rect& pad = label->textPadding();
         const int room = r.width() - pad.left - pad.right;

@@ -26,6 +26,9 @@ void resetModel(QVDownloaderModel& model, const std::string& folder) {
     model.gameId.clear();
     // A known address keeps the configuration thread from starting.
     model.playerConfig = {"0900020302", "9.2.3.2", std::string(kNowhere) + "/p.run", ""};
+    std::lock_guard<std::mutex> lock(model.playerConfigLock);
+    model.mirelo5Config = {};
+    model.playerConfigRead = false;
 }
 
 ui::kit::Control* findByText(ui::kit::Control* control, const std::string& text) {
@@ -79,6 +82,12 @@ QVDownloaderMainFrame* MainFrameTest::open() {
     frame->setDestroyCallback([this] { frameGone = true; });
     frame->show();
     EXPECT_TRUE(pumpUntil([&] { return mapped(*frame); }));
+    // The player check's answer depends on the machine's network: wait for it and put its box away, then
+    // answer as a machine with network and no player running.
+    QVDownloaderModel::instance().checkMainExeThread.stop(WorkerThread::kInfinite);
+    pump();
+    closeBox("网络连接失败，请检查网络后重试");
+    quitCodes.clear();
     QVDownloaderModel::instance().playerRunningCallback(false);
     return frame;
 }

@@ -73,7 +73,7 @@ TEST_F(MainFrameTest, TypedUnusableFolderIsStoredAsTypedAndRefusedAtInstall) {
     open();
     frame->onVTStatus(true, "", "");
     click(*frame, "userdefinitionBtn");
-    EXPECT_TRUE(frame->customPathShown());
+    ASSERT_TRUE(pumpUntil([&] { return frame->customPathShown(); }));
     EXPECT_TRUE(shown("installpathui"));
     EXPECT_FALSE(shown("userdefinitionBtn"));
     // The slide ends with the path row at its place.

@@ -99,7 +99,7 @@ bool QVDownloaderMainFrame::onNotify(const ui::kit::Notification& n) {
         else if (name == "userdefinitionBtn")
             showPathRow();
         else if (name == "backBtn")
-            customPathShown_ = false, refreshInstallButton();
+            hidePathRow();
         else if (name == "browsebtn")
             onBrowse();
         else if (name == "protocollinkbtn")
@@ -178,6 +178,11 @@ void QVDownloaderMainFrame::refreshTitle() {
     setLabel("titlename", mainframe::titleText(vershow));
 }
 
+void QVDownloaderMainFrame::hidePathRow() {
+    customPathShown_ = false;
+    refreshInstallButton();
+}
+
 void QVDownloaderMainFrame::refreshInstallButton() {
     if (auto* button = findControl("installnowbtn"))
         button->setText(model_.playerPresent ? "覆盖安装" : "立即安装");
@@ -236,14 +241,4 @@ void QVDownloaderMainFrame::stopTimer(int& id) {
     if (auto* runner = ui::kit::executor())
         runner->killTimer(id);
     id = 0;
-}
-
-void QVDownloaderMainFrame::postToWindow(std::function<void()> task) {
-    auto* runner = ui::kit::executor();
-    if (!runner)
-        return;
-    runner->post(this, [alive = alive_, task = std::move(task)] {
-        if (*alive)
-            task();
-    });
 }

@@ -18,8 +18,6 @@
 #include "utility/unique_fd.h"
 
 class QVDownloaderModel;
-class MRTo32PlayerFrame;
-class DownloaderErrorBox;
 namespace mainframe {
 struct ApkStageState;
 }
@@ -55,8 +53,6 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     bool environmentReady() const { return environmentReady_; }
     bool installRequested() const { return installRequested_; }
     bool customPathShown() const { return customPathShown_; }
-    int licenceRowWidth() const { return licenceRowWidth_; }
-    int fakeProgress() const { return fakeProgress_; }
 
   private:
     QVDownloaderMainFrame(QVDownloaderModel& model, MainFrameSettings settings);
@@ -69,19 +65,17 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     void OnDestroy();
     void refreshTitle();
     void refreshInstallButton();
+    void hidePathRow();
     void measureLicenceRow();
     void openLink(const std::string& url);
     void startPlayerAndQuit();
     void hideSwitchWindow();
-    void closeRun();
     void setLabel(const char* name, const std::string& text);
     void setVisible(const char* name, bool visible);
     // Dims the window behind a box through "boxLayout".
     msg::Overlay overlay();
     void setProgressValue(const char* name, int value);
     void stopTimer(int& id);
-    // Runs `task` on the window thread later, dropped once this window is gone (any thread).
-    void postToWindow(std::function<void()> task);
 
     // install_action.cpp: the Install action and the path row.
     void onInstall();
@@ -137,14 +131,13 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     int titleTimer_ = 0;
     int progressTimer_ = 0;
     int apkTimer_ = 0;
-    // The game being downloaded on the APK page and its place in the list (1-based).
-    std::string currentAppName_;
+    // The place of the game being downloaded on the APK page in the list (1-based).
     std::size_t apkIndex_ = 1;
     std::size_t apkCount_ = 0;
     int apkCounter_ = 0;
     // What the APK worker shares with the window; it outlives the window when the worker does.
     std::shared_ptr<mainframe::ApkStageState> apkStage_;
     WorkerThread apkWorker_;
-    // Shared with the APK worker: false once the window is gone.
+    // False once the window is gone: the model's callbacks and the tasks posted from other threads read it.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

@@ -164,7 +164,6 @@ void QVDownloaderMainFrame::onInstallFinished(bool installed) {
     } else if (app.packageName.empty() || !app.downloadUrl.empty()) {
         selectPage(2);
         setLabel("apkinstallprogresslabel", mainframe::kDownloadingGameText);
-        currentAppName_ = app.name;
         startApkStage();
     } else {
         model_.runPlayer(mainframe::packageArgument(app));
