@@ -9,6 +9,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 struct PostedTask {
@@ -77,8 +81,23 @@ struct TimerTick {
     int id;
 };
 
+// A timer set on another thread reaches the window thread through the GLib context's own lock, which
+// the thread sanitizer cannot see; these tell it of that hand-over.
+void handOver([[maybe_unused]] TimerTick* tick) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(tick);
+#endif
+}
+
+void takeOver([[maybe_unused]] TimerTick* tick) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(tick);
+#endif
+}
+
 gboolean onTimerTick(gpointer data) {
     auto* tick = static_cast<TimerTick*>(data);
+    takeOver(tick);
     return tick->state->tick(tick->id) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
@@ -215,7 +234,9 @@ int TaskDispatcher::setTimer(unsigned elapseMs, Runable* task) {
     // As the system timer does: shorter intervals would spin the window thread.
     GSource* source = g_timeout_source_new(std::max(elapseMs, kMinTimerMs));
     g_source_set_name(source, "TaskDispatcher timer");
-    g_source_set_callback(source, onTimerTick, new TimerTick{state_.get(), id}, deleteTimerTick);
+    auto* tick = new TimerTick{state_.get(), id};
+    handOver(tick);
+    g_source_set_callback(source, onTimerTick, tick, deleteTimerTick);
     state_->timers[id] = Timer{task, source, false};
     g_source_attach(source, state_->context);
     return id;
