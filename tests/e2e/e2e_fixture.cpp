@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/kit/private_display.h"
+
 namespace e2e_test {
 namespace {
 
@@ -19,6 +21,8 @@ constexpr std::chrono::seconds kGrace{20};
 }  // namespace
 
 void EndToEndTest::SetUp() {
+    // A display of this test alone: the clicks land on the program's windows and nobody else's.
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "no private X server";
     deadline_ = std::chrono::steady_clock::now() + kDeadline;
     folder = std::make_unique<standin::TempFolder>();
     watchdog_ = std::thread([this] { watch(); });
@@ -38,7 +42,8 @@ void EndToEndTest::TearDown() {
         finished_ = true;
     }
     done_.notify_all();
-    watchdog_.join();
+    if (watchdog_.joinable())
+        watchdog_.join();
 }
 
 void EndToEndTest::watch() {
