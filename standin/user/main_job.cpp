@@ -1,0 +1,408 @@
+#include "standin/user/main_job.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "standin/services/harness/settings_file.h"
+#include "standin/services/harness/temp_folder.h"
+
+extern char** environ;
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSalt = "0123456789abcdefghi";
+constexpr long long kMultiplier = 3;
+constexpr const char* kPackageName = "mirelo9.run";
+constexpr std::chrono::milliseconds kPoll{50};
+
+// Every edition's entry names the one package, so that whichever edition the run ends on finds it.
+std::string configurationDocument(const std::string& url) {
+    std::string document = "{";
+    const char* keys[] = {"mnq", "mnq4", "mnq5", "mnq64", "mnq5(64)", "mnq9", "mnq14"};
+    for (const char* key : keys) {
+        document += std::string(document.size() > 1 ? "," : "") + "\"" + key +
+                    R"(": {"ver": "0900020302", "vershow": "9.0.2.302", "url": ")" + url +
+                    R"(", "url_spare": ")" + url + "\"}";
+    }
+    return document + "}";
+}
+
+// The desktop's default web handler in the private home: it records what it is asked to open.
+void installUrlRecorder(const fs::path& home) {
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "open-url") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-urls\"\n";
+    fs::permissions(bin / "open-url", fs::perms::owner_all);
+    fs::create_directories(home / ".local/share/applications");
+    std::ofstream(home / ".local/share/applications/open-url.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Open URL\nExec=" << (bin / "open-url").string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n";
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config/mimeapps.list")
+        << "[Default "
+           "Applications]\nx-scheme-handler/http=open-url.desktop\nx-scheme-handler/https=open-url.desktop\n";
+}
+
+std::string text(const rapidjson::Value& value) {
+    if (value.IsString())
+        return std::string(value.GetString(), value.GetStringLength());
+    if (value.IsInt64())
+        return std::to_string(value.GetInt64());
+    return {};
+}
+
+// A game icon: a filled square, enough for the launcher's picture.
+bool writeIcon(const fs::path& file) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.98, 0.87, 0.29);
+    cairo_rectangle(cr, 8, 8, 80, 80);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
+// Every "@BASE@" in `text` replaced by `base`.
+std::string withBase(std::string text, const std::string& base) {
+    for (size_t at; (at = text.find("@BASE@")) != std::string::npos;)
+        text.replace(at, 6, base);
+    return text;
+}
+
+// Ends every process whose program lies under `folder` (the player programs of one run).
+void endProgramsUnder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (!error && exe.string().rfind(folder, 0) == 0)
+            ::kill(std::stoi(name), SIGKILL);
+    }
+}
+
+}  // namespace
+
+MainJob::MainJob(fs::path folder, JobSetup setup)
+    : folder_(fs::absolute(folder)), home_(folder_ / "home"), setup_(std::move(setup)) {
+    if (!prepare() && error_.empty())
+        error_ = "cannot prepare " + folder_.string();
+}
+
+MainJob::~MainJob() {
+    stop();
+}
+
+bool MainJob::prepare() {
+    std::error_code error;
+    fs::create_directories(home_ / "runtime", error);
+    fs::permissions(home_ / "runtime", fs::perms::owner_all, error);
+    fs::create_directories(home_ / "Desktop", error);
+    installUrlRecorder(home_);
+
+    writeSettingsFile(folder_ / "services.ini", "http://127.0.0.1:1", kSalt, kMultiplier);
+    services_ = std::make_unique<StandinProcess>(folder_ / "services", (folder_ / "services.ini").string());
+    if (!services_->running()) {
+        error_ = services_->error();
+        return false;
+    }
+    const fs::path files = services_->filesFolder();
+    fs::create_directories(files, error);
+    fs::create_hard_link(setup_.packageFile, files / kPackageName, error);
+    if (error && !fs::copy_file(setup_.packageFile, files / kPackageName, error)) {
+        error_ = "cannot serve " + setup_.packageFile + ": " + error.message();
+        return false;
+    }
+    std::ofstream(services_->dataFolder() / "orvelleex") << configurationDocument(packageUrl());
+    if (!writeIcon(files / "icon.png")) {
+        error_ = "cannot write the game icon";
+        return false;
+    }
+    // The offer's OpenID and game id are the third and fourth segments of its name.
+    std::vector<std::string> segments;
+    std::istringstream split(setup_.offerName);
+    for (std::string segment; std::getline(split, segment, '_');)
+        segments.push_back(segment);
+    const auto serve = [this](const std::string& folder, const std::string& key, const std::string& json) {
+        fs::create_directories(services_->dataFolder() / folder);
+        std::ofstream(services_->dataFolder() / folder / (key + ".json"))
+            << withBase(json, services_->baseUrl());
+    };
+    if (!setup_.profileJson.empty() && segments.size() > 2)
+        serve("properties", segments[2], setup_.profileJson);
+    if (!setup_.customGameJson.empty() && segments.size() > 3)
+        serve("custom-game", segments[3], setup_.customGameJson);
+
+    const fs::path settings = folder_ / "settings.ini";
+    writeSettingsFile(settings, services_->baseUrl(), kSalt, kMultiplier);
+    std::ofstream(settings, std::ios::app)
+        << "[urls]\nhelp=" << services_->baseUrl() << "/help.html\ncustomerService=" << services_->baseUrl()
+        << "/chat.html\n[files]\ntrustAnchors=" << MIRELO_JOB_TRUST_ANCHOR << "\n";
+
+    program_ = folder_ / setup_.offerName;
+    fs::create_hard_link(MIRELO_JOB_PROGRAM, program_, error);
+    if (error && !fs::copy_file(MIRELO_JOB_PROGRAM, program_, error)) {
+        error_ = "cannot publish the program: " + error.message();
+        return false;
+    }
+    return true;
+}
+
+std::string MainJob::packageUrl() const {
+    return services_->baseUrl() + "/" + kPackageName;
+}
+
+std::vector<std::string> MainJob::programEnvironment() const {
+    const char* replaced[] = {"HOME=",
+                              "XDG_DATA_HOME=",
+                              "XDG_CONFIG_HOME=",
+                              "XDG_CACHE_HOME=",
+                              "XDG_RUNTIME_DIR=",
+                              "MIRELO_SETTINGS=",
+                              "GSETTINGS_BACKEND=",
+                              "NO_AT_BRIDGE=",
+                              "XDG_DESKTOP_DIR="};
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        bool keep = true;
+        for (const char* name : replaced)
+            keep = keep && std::strncmp(*entry, name, std::strlen(name)) != 0;
+        if (keep)
+            variables.push_back(*entry);
+    }
+    const std::string home = home_.string();
+    for (const std::string& variable :
+         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
+          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home + "/runtime",
+          "MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(), std::string("GSETTINGS_BACKEND=memory"),
+          std::string("NO_AT_BRIDGE=1")})
+        variables.push_back(variable);
+    variables.insert(variables.end(), setup_.environment.begin(), setup_.environment.end());
+    return variables;
+}
+
+std::vector<std::string> MainJob::programCommand() const {
+    std::vector<std::string> words;
+    if (!setup_.machineFiles.empty()) {
+        // unshare and sh both exec, so the program keeps the process id handed back.
+        std::string script;
+        int index = 0;
+        for (const auto& [path, content] : setup_.machineFiles) {
+            std::error_code missing;
+            if (!fs::exists(path, missing))
+                continue;
+            const fs::path copy = folder_ / ("machine-file-" + std::to_string(index++));
+            std::ofstream(copy) << content;
+            script += "mount --bind '" + copy.string() + "' '" + path + "' && ";
+        }
+        words = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script + "exec \"$@\"", "sh"};
+    }
+    words.push_back(program_.string());
+    for (const std::string& argument : setup_.arguments)
+        words.push_back(withBase(argument, services_->baseUrl()));
+    return words;
+}
+
+pid_t MainJob::start() {
+    if (!ready())
+        return -1;
+    std::vector<std::string> words = programCommand();
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = programEnvironment();
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = (folder_ / "program.out").string();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) {
+        running_.push_back(pid);
+        lastExit_.reset();
+    }
+    return pid;
+}
+
+std::optional<int> MainJob::waitForExit(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!running_.empty()) {
+        int status = 0;
+        const pid_t ended = ::waitpid(running_.back(), &status, WNOHANG);
+        if (ended == running_.back()) {
+            running_.pop_back();
+            lastExit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return lastExit_;
+}
+
+void MainJob::stop() {
+    for (pid_t pid : running_) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    running_.clear();
+    endProgramsUnder(installFolder());
+}
+
+std::vector<ReceivedEvent> MainJob::events() const {
+    std::vector<ReceivedEvent> events;
+    for (const std::string& line : services_->readLines("collection.jsonl")) {
+        rapidjson::Document batch;
+        batch.Parse(line.c_str(), line.size());
+        if (batch.HasParseError() || !batch.IsArray())
+            continue;
+        for (const auto& event : batch.GetArray()) {
+            if (!event.IsObject() || !event.HasMember("eventKey"))
+                continue;
+            ReceivedEvent received{text(event["eventKey"]), {}};
+            if (event.HasMember("properties") && event["properties"].IsObject()) {
+                for (const auto& member : event["properties"].GetObject())
+                    received.members[member.name.GetString()] = text(member.value);
+            }
+            events.push_back(std::move(received));
+        }
+    }
+    return events;
+}
+
+bool MainJob::waitForEvent(const std::string& key, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const ReceivedEvent& event : events()) {
+            if (event.key == key)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::string MainJob::installFolder() const {
+    std::istringstream registry(readFile(home_ / ".config/orvelle-registry/HKEY_CURRENT_USER.ini"));
+    std::string folder;
+    for (std::string line; std::getline(registry, line);) {
+        if (line.rfind("InstallDir=", 0) == 0)
+            folder = line.substr(11);
+    }
+    return folder;
+}
+
+std::string MainJob::playerRecord() const {
+    const std::string folder = installFolder();
+    return folder.empty() ? "" : readFile(fs::path(folder) / "vurezeda.record");
+}
+
+std::string MainJob::consoleRecord() const {
+    const std::string folder = installFolder();
+    return folder.empty() ? "" : readFile(fs::path(folder) / "qvconsole.record");
+}
+
+bool MainJob::waitForPlayer(std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (playerRecord().empty()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+std::map<std::string, std::string> MainJob::launchers() const {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home_ / "Desktop", error)) {
+        if (entry.path().extension() == ".desktop")
+            found[entry.path().filename().string()] = readFile(entry.path());
+    }
+    return found;
+}
+
+std::vector<std::string> MainJob::openedUrls() const {
+    std::vector<std::string> urls;
+    std::istringstream lines(readFile(home_ / "opened-urls"));
+    for (std::string line; std::getline(lines, line);)
+        urls.push_back(line);
+    return urls;
+}
+
+std::string MainJob::programLog() const {
+    return readFile(home_ / ".local/share/downloader/downloader.log");
+}
+
+bool MainJob::waitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (programLog().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+std::string describeRun(const MainJob& job) {
+    std::ostringstream out;
+    out << "events received by the collection service:\n";
+    for (const ReceivedEvent& event : job.events()) {
+        out << "  " << event.key;
+        for (const auto& [name, value] : event.members) {
+            if (name != "mnq_version" && name != "downloader_version" && name != "mnq_mac" &&
+                name != "device_id" && name != "openid")
+                out << " " << name << "=\"" << value << "\"";
+        }
+        out << "\n";
+    }
+    const std::string folder = job.installFolder();
+    out << "installed folder: " << (folder.empty() ? "(none)" : folder) << "\n";
+    std::error_code error;
+    if (!folder.empty()) {
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            out << "  " << entry.path().filename().string() << "\n";
+    }
+    std::istringstream record(job.playerRecord());
+    std::string line;
+    std::getline(record, line);
+    out << "player argument line: "
+        << (line.rfind("args=", 0) == 0 ? "\"" + line.substr(5) + "\"" : "(not started)") << "\n";
+    out << "desktop launchers:" << (job.launchers().empty() ? " (none)" : "") << "\n";
+    for (const auto& [name, content] : job.launchers())
+        out << "  " << name << "\n" << content;
+    return out.str();
+}
+
+}  // namespace standin

@@ -1,0 +1,123 @@
+#pragma once
+// One whole run of the program as a user meets it, in a folder of its own: a private home, the stand-in
+// services on loopback serving a signed package, the configuration document that names it and a profile
+// for the offer, the settings that point the program at them, and the program published under the offer's
+// file name. Then the program is started there and what the run left behind is read back.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/services/harness/standin_process.h"
+
+namespace standin {
+
+// A campaign profile (properties answer) that lists the game with its APK at "/game.apk", its name and its
+// icon.
+inline constexpr const char* kGameProfile =
+    R"({"data": {"packageName": "com.example.game", "installFileName": "Example Game",
+        "installApkUrl": "@BASE@/game.apk", "desktopGameName": "Example Game",
+        "desktopGamePng": "@BASE@/icon.png", "desktopGameIco": "@BASE@/icon.png"}})";
+// The game service's answer for a game id: the game's name, icon and package.
+inline constexpr const char* kCustomGame =
+    R"({"data": {"icon": "@BASE@/icon.png", "gameName": "Example Game", "appPackageName": "com.example.game"}})";
+
+struct JobSetup {
+    // The published file name: edition, package, OpenID, game id, game flag, free suffix.
+    std::string offerName = "mirelo9_com.example.game_10086_2233_1_x.run";
+    // The program's command line after its name; "@BASE@" stands for the services' base URL.
+    std::vector<std::string> arguments{};
+    // Extra "NAME=value" environment for the program and what it starts (the installer's knobs).
+    std::vector<std::string> environment{};
+    // The signed package the services serve as the player's package.
+    std::string packageFile{};
+    // The properties answer for the offer's OpenID (the services' "properties/<openid>.json"); "" for none.
+    // "@BASE@" stands for the services' base URL; the services always serve a game icon at "/icon.png".
+    std::string profileJson{};
+    // The game service's answer for the offer's game id ("custom-game/<id>.json"); "" for none.
+    std::string customGameJson{};
+    // Files of the machine the program sees with other content (path -> content), such as the CPU flags
+    // or the mainboard's name: the program then runs in a mount namespace of its own with these bound
+    // over the originals (files this machine lacks stay missing).
+    std::map<std::string, std::string> machineFiles{};
+};
+
+// One event the collection service accepted: its key and its members under "properties".
+struct ReceivedEvent {
+    std::string key;
+    std::map<std::string, std::string> members;
+};
+
+class MainJob {
+  public:
+    // Prepares everything under `folder` (created; left in place for reading afterwards).
+    MainJob(std::filesystem::path folder, JobSetup setup);
+    ~MainJob();
+    MainJob(const MainJob&) = delete;
+    MainJob& operator=(const MainJob&) = delete;
+
+    // False when preparing failed; error() says why.
+    bool ready() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    StandinProcess& services() { return *services_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& program() const { return program_; }
+    // Where the services serve the package ("http://127.0.0.1:<port>/<name>").
+    std::string packageUrl() const;
+
+    // Starts the published program (again: a second copy); its process id, or -1. Output goes to
+    // "program.out".
+    pid_t start();
+    // Waits for the last started copy to end, up to `timeout`; its exit status (128 + signal when a signal
+    // ended it), or nothing while it runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // Ends every copy that still runs, and the player programs the run left running.
+    void stop();
+
+    // What the run left behind.
+    std::vector<ReceivedEvent> events() const;
+    // Waits until the service holds an event of `key`; false after `timeout`.
+    bool waitForEvent(const std::string& key, std::chrono::milliseconds timeout) const;
+    // The folder the installer recorded ("InstallDir"), "" while none.
+    std::string installFolder() const;
+    // The records the player and its console tool left in the install folder ("" while none).
+    std::string playerRecord() const;
+    std::string consoleRecord() const;
+    // Waits until the player recorded its start; false after `timeout`.
+    bool waitForPlayer(std::chrono::milliseconds timeout) const;
+    // The desktop launchers: file name and content.
+    std::map<std::string, std::string> launchers() const;
+    // The URLs the desktop was asked to open (the private default web handler records them).
+    std::vector<std::string> openedUrls() const;
+    // The program's own log.
+    std::string programLog() const;
+    // Waits until the program's log holds `text` (its writer runs behind); false after `timeout`.
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
+
+  private:
+    bool prepare();
+    std::vector<std::string> programEnvironment() const;
+    std::vector<std::string> programCommand() const;
+
+    std::filesystem::path folder_;
+    std::filesystem::path home_;
+    std::filesystem::path program_;
+    JobSetup setup_;
+    std::unique_ptr<StandinProcess> services_;
+    std::string error_;
+    // Copies started and not yet waited for; the last is the one waitForExit() follows.
+    std::vector<pid_t> running_;
+    std::optional<int> lastExit_;
+};
+
+// A short account of the run for people: events, install folder, player line, launchers.
+std::string describeRun(const MainJob& job);
+
+}  // namespace standin

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "standin/user/screen_windows.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "tests/e2e/event_catalogue.h"
+
+extern char** environ;
+
+namespace e2e_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A machine without hardware virtualisation: no hypervisor, vmx or svm among the CPU flags, and a named
+// mainboard.
+std::map<std::string, std::string> machineWithoutVirtualisation() {
+    return {{"/proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nflags\t\t: fpu sse sse2 ssse3\n\n"},
+            {"/sys/class/dmi/id/board_name", "Board X1\n"},
+            {"/sys/class/dmi/id/board_vendor", "Maker Y\n"}};
+}
+
+TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
+    struct Case {
+        const char* what;
+        const char* keys;  // the offer box: close button, then its buttons in order
+        const char* answer;
+    };
+    for (const Case c : {Case{"Mirelo 5", "Tab Tab Return", "downloader_no_vt_mr5_click_mr5"},
+                         Case{"Mirelo 9", "Tab Tab Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
+        SCOPED_TRACE(c.what);
+        folder = std::make_unique<standin::TempFolder>();
+        prepare({.offerName = kPlainOffer, .machineFiles = machineWithoutVirtualisation()});
+        const standin::WindowDriver driver = start();
+        ASSERT_TRUE(job->waitForLog("vt open status ", left()));
+        if (job->programLog().find("vt open status 1") != std::string::npos) {
+            GTEST_SKIP()
+                << "this machine shows virtualisation through the processor itself (its CPUID hypervisor "
+                   "bit or /dev/kvm), which no file can hide from the program";
+        }
+        const auto offer = driver.waitForOtherWindow(standin::kMainWindow, left());
+        ASSERT_TRUE(offer) << "no Mirelo 5 offer";
+        ASSERT_TRUE(driver.pressKeys(*offer, c.keys));
+        ASSERT_EQ(standin::pressInstall(*job, driver, left()), "");
+        ASSERT_TRUE(job->waitForPlayer(left()));
+        EXPECT_EQ(exitStatus(), 0);
+
+        const auto events = job->events();
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events[1].key, "downloader_no_vt_mr5_display");
+        // A machine without a mainboard to query sends both empty.
+        const bool board = fs::exists("/sys/class/dmi/id/board_name");
+        EXPECT_EQ(events[1].members.at("motherboard_brand"), board ? "Maker Y" : "");
+        EXPECT_EQ(events[1].members.at("motherboard_name"), board ? "Board X1" : "");
+        EXPECT_EQ(events[2].key, c.answer);
+        job.reset();
+    }
+}
+
+TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
+    prepare({.offerName = kPlainOffer});
+    const standin::WindowDriver driver = start();
+    const auto first = driver.waitForWindow(standin::kMainWindow, left());
+    ASSERT_TRUE(first);
+    // Another program's window now lies over the first copy's.
+    standin::CoverWindow cover;
+    ASSERT_FALSE(standin::isTopmost(*first));
+
+    // The second copy hands over to the first and ends without a window of its own.
+    ASSERT_GT(job->start(), 0);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_TRUE(job->waitForLog("It's exist", left()));
+    EXPECT_TRUE(job->waitForLog("onHandleWindowIPC, msg = 11123", left()));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!standin::isTopmost(*first) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(standin::isTopmost(*first)) << "the first copy's window was not raised";
+}
+
+// A player left running from an earlier installation; ended when the test ends, whatever happened.
+class EarlierPlayer {
+  public:
+    explicit EarlierPlayer(const fs::path& folder) {
+        const fs::path copy = folder / "vurezeda";
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(MIRELO_STANDIN_PLAYER_DIR) / "vurezeda", copy);
+        std::string path = copy.string();
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~EarlierPlayer() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // True once it was ended by a signal; waits up to `timeout`.
+    bool endedBySignal(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (!ended_ && std::chrono::steady_clock::now() < end) {
+            ended_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended_)
+                std::this_thread::sleep_for(50ms);
+        }
+        return ended_ && WIFSIGNALED(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+TEST_F(EndToEndTest, RunningPlayerIsEndedWhenTheUserGoesOn) {
+    prepare({.offerName = kPlainOffer});
+    EarlierPlayer player(job->folder() / "earlier");
+    ASSERT_GT(player.pid(), 0);
+
+    const standin::WindowDriver driver = start();
+    const auto prompt = driver.waitForOtherWindow(standin::kMainWindow, left());
+    ASSERT_TRUE(prompt) << "no running-player prompt";
+    // The keyboard walks the box: its close button, "cancel the installation", "go on with it".
+    ASSERT_TRUE(driver.pressKeys(*prompt, "Tab Tab Tab Return"));
+    EXPECT_TRUE(player.endedBySignal(left())) << "the running player was not ended";
+    ASSERT_EQ(standin::pressInstall(*job, driver, left()), "");
+    EXPECT_TRUE(job->waitForPlayer(left()));
+    EXPECT_EQ(exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace e2e_test
