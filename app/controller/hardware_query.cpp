@@ -1,11 +1,9 @@
 #include "app/controller/hardware_query.h"
 
+#include <initializer_list>
 #include <sstream>
+#include <string_view>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 #include "base/log/log.h"
 #include "utility/file_read.h"
@@ -20,7 +18,8 @@ constexpr char kJobTag[] = "QVDownloaderImpl::showMainFrame::<lambda()>::operato
 // Enough for the processor list of a very large machine.
 constexpr std::size_t kMaxCpuInfoBytes = 8 * 1024 * 1024;
 
-bool flagsShowVirtualisation(const std::string& cpuInfo) {
+// Whether the processor flags (the first "flags" line) hold one of `names`.
+bool flagsShow(const std::string& cpuInfo, std::initializer_list<std::string_view> names) {
     std::istringstream lines(cpuInfo);
     std::string line;
     while (std::getline(lines, line)) {
@@ -30,8 +29,10 @@ bool flagsShowVirtualisation(const std::string& cpuInfo) {
         std::istringstream words(colon == std::string::npos ? std::string() : line.substr(colon + 1));
         std::string word;
         while (words >> word) {
-            if (word == "vmx" || word == "svm")
-                return true;
+            for (std::string_view name : names) {
+                if (word == name)
+                    return true;
+            }
         }
         // Every processor lists the same flags: the first line answers.
         return false;
@@ -53,29 +54,23 @@ std::string queryBoardProperty(int index, const char* name, const std::string& d
 
 }  // namespace
 
-bool hypervisorPresent() {
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
-    return (ecx >> 31) & 1u;
-#else
-    return false;
-#endif
+bool hypervisorPresent(const HardwareSources& sources) {
+    const utility::FileRead read = utility::readFileCapped(sources.cpuInfo, kMaxCpuInfoBytes);
+    return read.ok() && flagsShow(read.bytes, {"hypervisor"});
 }
 
 bool firmwareVirtualisation(const HardwareSources& sources) {
     if (utility::ufile::exists(sources.kvmDevice))
         return true;
     const utility::FileRead read = utility::readFileCapped(sources.cpuInfo, kMaxCpuInfoBytes);
-    return read.ok() && flagsShowVirtualisation(read.bytes);
+    return read.ok() && flagsShow(read.bytes, {"vmx", "svm"});
 }
 
 HardwareStatus queryHardware(const HardwareSources& sources) {
     HardwareStatus status;
     const bool modernSystem = utility::usystem::isWin10() || utility::usystem::isWin11();
     const bool firmware = !modernSystem || firmwareVirtualisation(sources);
-    status.vtEnabled = hypervisorPresent() || firmware;
+    status.vtEnabled = hypervisorPresent(sources) || firmware;
     status.boardProduct = queryBoardProperty(kBoardProductQuery, "mainboard", sources.dmiFolder);
     status.boardMaker = queryBoardProperty(kBoardManufacturerQuery, "mainboard2", sources.dmiFolder);
     return status;

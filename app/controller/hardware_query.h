@@ -20,8 +20,9 @@ struct HardwareStatus {
     std::string boardMaker;
 };
 
-// CPUID leaf 1, ECX bit 31: this system runs under a hypervisor. False on processors without CPUID.
-bool hypervisorPresent();
+// CPUID leaf 1, ECX bit 31 (this system runs under a hypervisor), as the kernel lists it among the
+// processor flags ("hypervisor"); reading the kernel's copy lets a test give the machine another one.
+bool hypervisorPresent(const HardwareSources& sources);
 
 // The firmware lets the processor virtualise: the kvm device exists, or the processor flags show vmx
 // or svm.

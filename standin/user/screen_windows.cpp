@@ -122,6 +122,13 @@ CoverWindow::CoverWindow() {
     XSync(d, False);
 }
 
+void CoverWindow::raise() {
+    if (Display* d = display(); d && id_) {
+        XRaiseWindow(d, id_);
+        XSync(d, False);
+    }
+}
+
 CoverWindow::~CoverWindow() {
     if (Display* d = display(); d && id_) {
         XDestroyWindow(d, id_);

@@ -38,6 +38,8 @@ class CoverWindow {
     ~CoverWindow();
     CoverWindow(const CoverWindow&) = delete;
     CoverWindow& operator=(const CoverWindow&) = delete;
+    // Back to the top, over a window that was raised after this one was mapped.
+    void raise();
 
   private:
     unsigned long id_ = 0;

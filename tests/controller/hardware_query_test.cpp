@@ -36,6 +36,17 @@ TEST(HardwareQueryTest, FirmwareVirtualisationFromTheDeviceOrTheProcessorFlags) 
     }
 }
 
+TEST(HardwareQueryTest, HypervisorBitFromTheProcessorFlags) {
+    standin::TempFolder folder;
+    controller::HardwareSources sources;
+    sources.cpuInfo = folder.write("cpuinfo", "flags\t\t: fpu vmx hypervisor\n");
+    EXPECT_TRUE(controller::hypervisorPresent(sources));
+    sources.cpuInfo = folder.write("cpuinfo", "flags\t\t: fpu hypervisorx\n");
+    EXPECT_FALSE(controller::hypervisorPresent(sources));
+    sources.cpuInfo = folder.file("missing");
+    EXPECT_FALSE(controller::hypervisorPresent(sources));
+}
+
 TEST(HardwareQueryTest, BoardValuesAndReturnCodesAreLoggedUnderTheJobTag) {
     standin::TempFolder folder;
     folder.write("dmi/board_name", "B450M\n");

@@ -67,8 +67,14 @@ TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
     const standin::WindowDriver driver = start();
     const auto first = driver.waitForWindow(standin::kMainWindow, left());
     ASSERT_TRUE(first);
-    // Another program's window now lies over the first copy's.
+    // Another program's window now lies over the first copy's (raised again should the first copy still
+    // be bringing its window forward as it starts).
     standin::CoverWindow cover;
+    const auto covered = std::chrono::steady_clock::now() + 5s;
+    while (standin::isTopmost(*first) && std::chrono::steady_clock::now() < covered) {
+        std::this_thread::sleep_for(50ms);
+        cover.raise();
+    }
     ASSERT_FALSE(standin::isTopmost(*first));
 
     // The second copy hands over to the first and ends without a window of its own.
