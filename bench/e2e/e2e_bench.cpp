@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "standin/services/harness/temp_folder.h"
@@ -24,6 +25,19 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr const char* kRateLimit = R"({"path": "/mirelo9.run", "rateLimit": 20971520})";
+
+// A run in `folder` serving the 256 MiB package at the per-connection limit; null, with the benchmark
+// told why, when it cannot be prepared.
+std::unique_ptr<standin::MainJob> prepareBigJob(const standin::TempFolder& folder, benchmark::State& state) {
+    auto job = std::make_unique<standin::MainJob>(
+        folder.path() / "run",
+        standin::JobSetup{.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_BIG_PACKAGE});
+    if (!job->ready() || !job->services().setFault(kRateLimit)) {
+        state.SkipWithError("cannot prepare the run");
+        return nullptr;
+    }
+    return job;
+}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -77,12 +91,10 @@ BENCHMARK(FirstPaintedFrame)->Iterations(1)->Repetitions(10)->UseManualTime()->U
 void WholeJob256MiB(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
-        standin::MainJob job(folder.path() / "run",
-                             {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_BIG_PACKAGE});
-        if (!job.ready() || !job.services().setFault(kRateLimit)) {
-            state.SkipWithError("cannot prepare the run");
+        const std::unique_ptr<standin::MainJob> prepared = prepareBigJob(folder, state);
+        if (!prepared)
             return;
-        }
+        standin::MainJob& job = *prepared;
         const auto start = Clock::now();
         const standin::WindowDriver driver(job.start());
         const standin::StepError pressed = standin::pressInstall(job, driver, 60s);
@@ -117,12 +129,10 @@ BENCHMARK(WholeJob256MiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMill
 void TransferAlone(benchmark::State& state) {
     for (auto _ : state) {
         standin::TempFolder folder;
-        standin::MainJob job(folder.path() / "run",
-                             {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_BIG_PACKAGE});
-        if (!job.ready() || !job.services().setFault(kRateLimit)) {
-            state.SkipWithError("cannot prepare the run");
+        const std::unique_ptr<standin::MainJob> prepared = prepareBigJob(folder, state);
+        if (!prepared)
             return;
-        }
+        standin::MainJob& job = *prepared;
         httplib::Client client("127.0.0.1", job.services().port());
         client.set_read_timeout(300, 0);
         std::size_t bytes = 0;

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -52,6 +53,24 @@ std::string titleOf(Display* d, Window window) {
     return title;
 }
 
+// The top-level windows, bottom to top, as X stacks them.
+std::vector<Window> topLevelWindows(Display* d) {
+    XSync(d, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) && children)
+        windows.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return windows;
+}
+
+bool isViewable(Display* d, Window window, XWindowAttributes& attributes) {
+    return XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 ImageHandle imageOf(Display* d, const ScreenWindow& window) {
     if (window.width <= 0 || window.height <= 0)
         return nullptr;
@@ -66,23 +85,13 @@ std::vector<ScreenWindow> windowsOf(pid_t pid) {
     Display* d = display();
     if (!d)
         return found;
-    XSync(d, False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
+    for (Window window : topLevelWindows(d)) {
         pid_t owner = 0;
         XWindowAttributes attributes{};
-        if (!pidOf(d, children[i], owner) || owner != pid ||
-            !XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        found.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height,
-                         titleOf(d, children[i])});
+        if (pidOf(d, window, owner) && owner == pid && isViewable(d, window, attributes))
+            found.push_back({window, attributes.x, attributes.y, attributes.width, attributes.height,
+                             titleOf(d, window)});
     }
-    if (children)
-        XFree(children);
     return found;
 }
 
@@ -90,20 +99,12 @@ bool isTopmost(const ScreenWindow& window) {
     Display* d = display();
     if (!d)
         return false;
-    XSync(d, False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        return false;
     Window topmost = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (Window candidate : topLevelWindows(d)) {
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
-            topmost = children[i];
+        if (isViewable(d, candidate, attributes))
+            topmost = candidate;
     }
-    if (children)
-        XFree(children);
     return topmost == window.id;
 }
 
