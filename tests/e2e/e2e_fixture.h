@@ -1,6 +1,7 @@
 #pragma once
-// One whole run per test in a folder of its own, on an X server of its own, with a hard deadline: when a run hangs, the program is
-// ended, the test fails saying so, and the process gives up soon after, never waiting for the runner.
+// One whole run per test in a folder of its own, on an X server of its own, with a hard deadline: when a run
+// hangs, the program is ended, the test fails saying so, and the process gives up soon after, never waiting
+// for the runner.
 
 #include <gtest/gtest.h>
 
