@@ -67,8 +67,12 @@ function(mirelo_test name)
   target_compile_options(${name} PRIVATE ${MIRELO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${MIRELO_TESTS_INCLUDE_ROOT})
+  # The discovery script flattens its property list, so a second label would turn into a property name
+  # (and take the resource lock with it): the labels go in as one, joined by ",", which `ctest -L` still
+  # finds by any of its names.
+  string(REPLACE ";" "," labels "${T_LABELS}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${T_LABELS}" RESOURCE_LOCK "${T_RESOURCE_LOCK}" TIMEOUT 300)
+                       PROPERTIES LABELS "${labels}" RESOURCE_LOCK "${T_RESOURCE_LOCK}" TIMEOUT 300)
 endfunction()
 
 # mirelo_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable (not run by CTest).
