@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "model/downloader_model.h"
 #include "tests/boxes/box_window_fixture.h"
 #include "tests/support/private_home.h"
 #include "ui/mainframe/main_frame.h"
@@ -16,6 +17,7 @@ class MainFrameTest : public boxes_test::BoxWindowTest {
     void SetUp() override;
     void TearDown() override;
 
+    static QVDownloaderModel& model() { return QVDownloaderModel::instance(); }
     // Creates and shows the main window; the player check's answer (no player running) makes it ready.
     QVDownloaderMainFrame* open();
     // Closes the main window and waits until it is gone.

@@ -18,10 +18,6 @@ constexpr char kNetworkKey[] = "网络连接失败，请检查网络后重试";
 constexpr char kDataErrorKey[] = "数据错误，请使用浏览器直接下载完整包";
 constexpr char kSlowInstallerKey[] = "磁盘速度较慢，安装要更长时间。请耐心等待~";
 
-QVDownloaderModel& model() {
-    return QVDownloaderModel::instance();
-}
-
 TEST_F(MainFrameTest, InstallationFinishedInEachCase) {
     struct Case {
         const char* name;

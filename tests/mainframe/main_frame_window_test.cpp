@@ -21,10 +21,6 @@ constexpr char kUnusablePathKey[] = "当前安装路径不可用，请重新选�
 constexpr char kInstallingKey[] = "正在安装，请不要退出<n><c 939395>因系统差异，可能耗时1-10分钟</c>";
 constexpr char kSlowDiskKey[] = "磁盘速度较慢，安装要更长时间。确定退出吗？";
 
-QVDownloaderModel& model() {
-    return QVDownloaderModel::instance();
-}
-
 TEST_F(MainFrameTest, InstallBeforeTheEnvironmentIsReadyWaitsThenProceeds) {
     open();
     ASSERT_TRUE(shown("installnowbtn"));
