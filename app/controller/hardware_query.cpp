@@ -54,23 +54,25 @@ std::string queryBoardProperty(int index, const char* name, const std::string& d
 
 }  // namespace
 
-bool hypervisorPresent(const HardwareSources& sources) {
-    const utility::FileRead read = utility::readFileCapped(sources.cpuInfo, kMaxCpuInfoBytes);
-    return read.ok() && flagsShow(read.bytes, {"hypervisor"});
+std::string readCpuInfo(const HardwareSources& sources) {
+    utility::FileRead read = utility::readFileCapped(sources.cpuInfo, kMaxCpuInfoBytes);
+    return read.ok() ? std::move(read.bytes) : std::string();
 }
 
-bool firmwareVirtualisation(const HardwareSources& sources) {
-    if (utility::ufile::exists(sources.kvmDevice))
-        return true;
-    const utility::FileRead read = utility::readFileCapped(sources.cpuInfo, kMaxCpuInfoBytes);
-    return read.ok() && flagsShow(read.bytes, {"vmx", "svm"});
+bool hypervisorPresent(const std::string& cpuInfo) {
+    return flagsShow(cpuInfo, {"hypervisor"});
+}
+
+bool firmwareVirtualisation(const HardwareSources& sources, const std::string& cpuInfo) {
+    return utility::ufile::exists(sources.kvmDevice) || flagsShow(cpuInfo, {"vmx", "svm"});
 }
 
 HardwareStatus queryHardware(const HardwareSources& sources) {
     HardwareStatus status;
     const bool modernSystem = utility::usystem::isWin10() || utility::usystem::isWin11();
-    const bool firmware = !modernSystem || firmwareVirtualisation(sources);
-    status.vtEnabled = hypervisorPresent(sources) || firmware;
+    const std::string cpuInfo = readCpuInfo(sources);
+    status.vtEnabled =
+        hypervisorPresent(cpuInfo) || !modernSystem || firmwareVirtualisation(sources, cpuInfo);
     status.boardProduct = queryBoardProperty(kBoardProductQuery, "mainboard", sources.dmiFolder);
     status.boardMaker = queryBoardProperty(kBoardManufacturerQuery, "mainboard2", sources.dmiFolder);
     return status;

@@ -20,13 +20,16 @@ struct HardwareStatus {
     std::string boardMaker;
 };
 
+// The kernel's processor list (empty when it cannot be read); read once per query.
+std::string readCpuInfo(const HardwareSources& sources);
+
 // CPUID leaf 1, ECX bit 31 (this system runs under a hypervisor), as the kernel lists it among the
 // processor flags ("hypervisor"); reading the kernel's copy lets a test give the machine another one.
-bool hypervisorPresent(const HardwareSources& sources);
+bool hypervisorPresent(const std::string& cpuInfo);
 
 // The firmware lets the processor virtualise: the kvm device exists, or the processor flags show vmx
 // or svm.
-bool firmwareVirtualisation(const HardwareSources& sources);
+bool firmwareVirtualisation(const HardwareSources& sources, const std::string& cpuInfo);
 
 // Virtualisation on when the hypervisor bit is set or the firmware has it (assumed on systems older than
 // Windows 10 codes); then the mainboard product and maker, logging each query's return code and value.

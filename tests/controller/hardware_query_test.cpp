@@ -32,7 +32,7 @@ TEST(HardwareQueryTest, FirmwareVirtualisationFromTheDeviceOrTheProcessorFlags) 
         controller::HardwareSources sources;
         sources.kvmDevice = c.kvmDevice ? folder.write("kvm", "") : folder.file("kvm");
         sources.cpuInfo = c.cpuInfo ? folder.write("cpuinfo", c.cpuInfo) : folder.file("cpuinfo");
-        EXPECT_EQ(controller::firmwareVirtualisation(sources), c.expected);
+        EXPECT_EQ(controller::firmwareVirtualisation(sources, controller::readCpuInfo(sources)), c.expected);
     }
 }
 
@@ -40,11 +40,11 @@ TEST(HardwareQueryTest, HypervisorBitFromTheProcessorFlags) {
     standin::TempFolder folder;
     controller::HardwareSources sources;
     sources.cpuInfo = folder.write("cpuinfo", "flags\t\t: fpu vmx hypervisor\n");
-    EXPECT_TRUE(controller::hypervisorPresent(sources));
+    EXPECT_TRUE(controller::hypervisorPresent(controller::readCpuInfo(sources)));
     sources.cpuInfo = folder.write("cpuinfo", "flags\t\t: fpu hypervisorx\n");
-    EXPECT_FALSE(controller::hypervisorPresent(sources));
+    EXPECT_FALSE(controller::hypervisorPresent(controller::readCpuInfo(sources)));
     sources.cpuInfo = folder.file("missing");
-    EXPECT_FALSE(controller::hypervisorPresent(sources));
+    EXPECT_FALSE(controller::hypervisorPresent(controller::readCpuInfo(sources)));
 }
 
 TEST(HardwareQueryTest, BoardValuesAndReturnCodesAreLoggedUnderTheJobTag) {
