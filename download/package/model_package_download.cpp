@@ -12,11 +12,14 @@
 #include "model/downloader_model.h"
 #include "report/reporter.h"
 #include "report/upload/failure_reports.h"
+#include "utility/network_state.h"
 #include "utility/ufile.h"
 
 namespace {
 
 constexpr unsigned kWaitTickMs = 1000;
+// How long the download holds back when the system reports no connection; then it tries anyway.
+constexpr int kOfflinePauseMs = 1000;
 
 // Process-wide, as the window shows one download at a time.
 int lastHttpPercent = 0;
@@ -68,6 +71,9 @@ void QVDownloaderModel::startDownloadPlayerEx() {
         return;
     }
     LOGP("start downloader. bug getting player url");
+    // The window tells the user that the package is still being looked up.
+    if (progressCallback)
+        progressCallback(-1, 0, 0);
     waitTimer.start(kWaitTickMs, makeRunable([this] {
                         if (!download::waitIsOver(waitTicks++, !playerConfig.url.empty()))
                             return;
@@ -104,6 +110,8 @@ void QVDownloaderModel::_threadDownloadPlayer() {
     LOGP("_threadDownloadPlayer by ie");
     if (!utility::ufile::exists(installFolder))
         utility::ufile::makeDir(installFolder);
+    if (!utility::networkAvailable())
+        downloadThread.waitForStop(kOfflinePauseMs);
     int error = 0;
     int errorDetail = 0;
     std::string errorText;

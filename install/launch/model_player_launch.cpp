@@ -4,10 +4,10 @@
 
 #include "base/log/log.h"
 #include "base/tasks/task_dispatcher.h"
-#include "install/launch/network_check.h"
 #include "install/launch/player_processes.h"
 #include "model/downloader_model.h"
 #include "report/reporter.h"
+#include "utility/network_state.h"
 #include "utility/usystem.h"
 
 namespace {
@@ -37,7 +37,7 @@ void QVDownloaderModel::_threadCheckMainExe() {
     hasNet = true;
     std::function<void()> onNoNet = netFailureCallback;
     std::thread([onNoNet] {
-        if (!install::networkAvailable()) {
+        if (!utility::networkAvailable()) {
             LOGT("QVDownloaderModel::_threadCheckMainExe", "no net!!");
             hasNet = false;
             if (onNoNet)

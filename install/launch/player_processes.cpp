@@ -61,7 +61,11 @@ void startPlayer(const std::string& installFolder, const std::string& arguments,
             return;
         LOGT(kRunPlayerTag, "runPlayer no amdin error %d", errno);
     }
-    utility::process::shell(player, asOneArgument(arguments), true, false);
+    startPlayerHidden(installFolder, arguments);
+}
+
+void startPlayerHidden(const std::string& installFolder, const std::string& arguments) {
+    utility::process::shell(joinPath(installFolder, kPlayerImage), asOneArgument(arguments), true, false);
 }
 
 void killMainExe() {

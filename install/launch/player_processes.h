@@ -22,6 +22,8 @@ int runUnelevated(const std::string& path, const std::string& arguments);
 // Starts the player in `installFolder` with `arguments`: un-elevated first, then as this program is.
 // `modernSystem` is the reported version 6.2-or-later test.
 void startPlayer(const std::string& installFolder, const std::string& arguments, bool modernSystem);
+// Starts the player in `installFolder` with `arguments` as this program is, its window not shown.
+void startPlayerHidden(const std::string& installFolder, const std::string& arguments);
 
 // Ends the player and its extended multi-instance tool (with their descendants), when running.
 void killMainExe();

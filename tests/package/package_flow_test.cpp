@@ -1,7 +1,15 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,12 +24,60 @@
 #include "standin/services/harness/settings_file.h"
 #include "standin/services/harness/standin_process.h"
 #include "tests/support/private_home.h"
+#include "utility/network_state.h"
+#include "utility/unique_fd.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kPublishers = MIRELO_TEST_PUBLISHERS;
+// Set in the copy of this program that runs in a network namespace of its own.
+constexpr char kOfflineCopy[] = "MIRELO_TEST_OFFLINE_COPY";
+
+bool isOfflineCopy() {
+    return std::getenv(kOfflineCopy) != nullptr;
+}
+
+// Runs the current test again in a copy of this program inside new user and network namespaces, where no
+// route leads off the machine; its exit status.
+int runCurrentTestOffline() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::string unshare = "unshare", user = "--user", root = "--map-root-user", net = "--net";
+    char* argv[] = {unshare.data(), user.data(),   root.data(), net.data(),
+                    self.data(),    filter.data(), nullptr};
+    std::vector<std::string> variables = {std::string(kOfflineCopy) + "=1",
+                                          // The kernel's routes decide, whatever service the desktop runs.
+                                          "GIO_USE_NETWORK_MONITOR=netlink"};
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    for (char** variable = environ; *variable; ++variable)
+        envp.push_back(*variable);
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A new network namespace starts with its loopback down.
+bool bringLoopbackUp() {
+    utility::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    if (!fd.valid() || ::ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0)
+        return false;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    return ::ioctl(fd.get(), SIOCSIFFLAGS, &request) == 0;
+}
 
 struct Outcome {
     bool ready = false;
@@ -32,7 +88,11 @@ struct Outcome {
 
 class PackageFlowTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { TaskDispatcher::create(); }
+    static void SetUpTestSuite() {
+        TaskDispatcher::create();
+        if (isOfflineCopy())
+            ASSERT_TRUE(bringLoopbackUp());
+    }
 
     void SetUp() override {
         const fs::path root = home.root();
@@ -98,6 +158,30 @@ TEST_F(PackageFlowTest, DownloadedPackageIsHandedOverVerified) {
     EXPECT_TRUE(log.contains("download finished, success = 1, "));
     EXPECT_FALSE(log.contains("download by spare"));
     EXPECT_TRUE(fs::exists(packagePath()));
+}
+
+TEST_F(PackageFlowTest, WithoutAConnectionTheDownloadStillGoesAhead) {
+    if (!isOfflineCopy()) {
+        EXPECT_EQ(runCurrentTestOffline(), 0) << "the copy in a namespace without a network failed";
+        return;
+    }
+    ASSERT_FALSE(utility::networkAvailable()) << "the namespace still reports a connection";
+    model.realDownloadPlayer();
+    runWindowThread(std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.ready);
+    EXPECT_TRUE(log.contains("download finished, success = 1, "));
+}
+
+TEST_F(PackageFlowTest, UnknownPackageUrlIsShownAsBeingLookedUp) {
+    model.playerConfig.url.clear();
+    std::vector<int> percents;
+    model.progressCallback = [&percents](int percent, std::uint64_t, std::uint64_t) {
+        percents.push_back(percent);
+    };
+    model.startDownloadPlayerEx();
+    model.waitTimer.stop();
+    EXPECT_EQ(percents, std::vector<int>{-1});
+    EXPECT_TRUE(log.contains("start downloader. bug getting player url"));
 }
 
 TEST_F(PackageFlowTest, CachedPackageIsReusedOnlyWithAValidSignature) {

@@ -1,8 +1,0 @@
-#pragma once
-// Whether the desktop reports a network connection (GNetworkMonitor).
-
-namespace install {
-
-bool networkAvailable();
-
-}  // namespace install
