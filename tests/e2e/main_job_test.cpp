@@ -46,6 +46,16 @@ TEST_F(EndToEndTest, GameOfferInstallsItsApkThenStartsTheGame) {
     EXPECT_FALSE(job->launchers().empty());
     for (const auto& [name, content] : job->launchers())
         EXPECT_NE(content.find("Exec="), std::string::npos) << name;
+    // The game's start is a plain start of the player, neither tried un-elevated first nor reported.
+    EXPECT_EQ(job->programLog().find("runPlayer no amdin"), std::string::npos);
+    expectCatalogueRows(job->events(),
+                        {{"start_download", {{"ext_field", "mirelo9_com.example.game_10086_2233_0_x"}}},
+                         {"downloader_start_install", {}},
+                         {"downloader_start_install_success", {}},
+                         {"download_success", {}},
+                         {"start_install", {}},
+                         {"complete_install", {}}},
+                        "10086");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/log/log.h"
 #include "base/tasks/runable.h"
 #include "base/tasks/tick_count.h"
+#include "install/launch/player_processes.h"
 #include "install/setup/apk_stage.h"
 #include "model/downloader_model.h"
 #include "ui/boxes/run_actions.h"
@@ -134,7 +135,8 @@ void QVDownloaderMainFrame::onApkTimer() {
 }
 
 void QVDownloaderMainFrame::startGameAndQuit(const std::string& packageName) {
-    model_.runPlayer("package=" + mainframe::argumentValue(packageName));
+    // Started directly from the APK page: no un-elevated attempt and no start report.
+    install::startPlayerHidden(model_.installFolder, "package=" + mainframe::argumentValue(packageName));
     hide();
     msg::endRun(0);
 }
