@@ -87,6 +87,13 @@ int differingPixels(Window& window, std::string* where) {
     return differing;
 }
 
+// Records the client sizes the screen window reports.
+class SizedWindow : public Window {
+  public:
+    void onSize(Size clientSize) override { sizes.push_back(clientSize); }
+    std::vector<Size> sizes;
+};
+
 class LiveWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -142,7 +149,7 @@ class LiveWindowTest : public ::testing::Test {
     }
 
     kit_test::SkinFolder skin;
-    Window window;
+    SizedWindow window;
     std::vector<std::string> seen;
 };
 
@@ -250,6 +257,14 @@ TEST_F(LiveWindowTest, ScreenReadersSeeNamesAndRolesOfTheShownControls) {
 }
 
 // Runs on a scale-1 desktop and again, in a child process, on a scale-2 one (GDK reads its scale once).
+TEST_F(LiveWindowTest, TheClientSizeIsReportedWhenShownAndOnEachChange) {
+    open(kPages);
+    EXPECT_EQ(window.sizes, (std::vector<Size>{{320, 200}}));
+    window.resize({400, 250});
+    pumpUntil([&] { return window.sizes.size() > 1; });
+    EXPECT_EQ(window.sizes, (std::vector<Size>{{320, 200}, {400, 250}}));
+}
+
 TEST_F(LiveWindowTest, TheWindowIsSkinSizeTimesTheKitScaleOnAnyDesktop) {
     const char* desktopScale = std::getenv("GDK_SCALE");
     const bool child = desktopScale && std::strcmp(desktopScale, "2") == 0;
@@ -274,6 +289,8 @@ TEST_F(LiveWindowTest, TheWindowIsSkinSizeTimesTheKitScaleOnAnyDesktop) {
                                        &geometry),
               0);
     EXPECT_NE(geometry.find("Geometry: 300x120"), std::string::npos) << geometry;
+    ASSERT_FALSE(window.sizes.empty());
+    EXPECT_EQ(window.sizes.back(), (Size{300, 120})) << "the client size in device pixels";
     std::string where;
     EXPECT_EQ(differingPixels(window, &where), 0) << where;
     Point b = screenCentreOf("b");

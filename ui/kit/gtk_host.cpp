@@ -31,6 +31,8 @@ struct NativeWindow::Impl {
     std::map<Edit*, GtkWidget*> entries;
     bool handCursor = false;
     guint layoutSource = 0;
+    // The client size last told to the window.
+    Size allocated;
 
     explicit Impl(Window& w) : window(w) {}
     // GDK's factor between its (logical) units and device pixels.
@@ -247,6 +249,16 @@ void onScaleChanged(GObject*, GParamSpec*, gpointer data) {
     gtk_widget_queue_draw(impl->area);
 }
 
+void onAreaAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    const int scale = impl->gdkScale();
+    const Size size{allocation->width * scale, allocation->height * scale};
+    if (size == impl->allocated)
+        return;
+    impl->allocated = size;
+    impl->window.onSize(size);
+}
+
 gboolean runLayout(gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     impl->layoutSource = 0;
@@ -296,6 +308,7 @@ std::unique_ptr<NativeWindow> NativeWindow::create(Window& window, NativeWindow*
     g_signal_connect(impl->area, "leave-notify-event", G_CALLBACK(onLeave), raw);
     g_signal_connect(impl->area, "query-tooltip", G_CALLBACK(onQueryTooltip), raw);
     g_signal_connect(impl->area, "key-press-event", G_CALLBACK(onKeyPress), raw);
+    g_signal_connect(impl->area, "size-allocate", G_CALLBACK(onAreaAllocated), raw);
     g_signal_connect(impl->toplevel, "delete-event", G_CALLBACK(onDelete), raw);
     g_signal_connect(impl->toplevel, "notify::scale-factor", G_CALLBACK(onScaleChanged), raw);
     gtk_widget_show(impl->fixed);

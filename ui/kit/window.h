@@ -90,6 +90,8 @@ class Window {
     bool isShown() const;
     // Centres on the owner when there is one, else on the screen.
     void centre();
+    // The screen window's client size in device pixels: once it is first laid out, then on each change.
+    virtual void onSize(Size /*clientSize*/) {}
     void minimize();
     void maximize(bool on);
     void raise();

@@ -157,6 +157,10 @@ bool QVDownloaderMainFrame::onCloseRequest() {
     return true;
 }
 
+void QVDownloaderMainFrame::onSize(ui::kit::Size clientSize) {
+    LOGT("QVDownloaderMainFrame::OnSize", "OnSize, w = %d, h = %d", clientSize.width, clientSize.height);
+}
+
 void QVDownloaderMainFrame::OnDestroy() {
     stopTimer(apkTimer_);
     LOGT("QVDownloaderMainFrame::OnDestroy", "rootwindow onDestroy!!!!");

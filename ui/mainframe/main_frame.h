@@ -63,6 +63,7 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     bool onNotify(const ui::kit::Notification& n);
     bool onCloseRequest();
     void OnDestroy();
+    void onSize(ui::kit::Size clientSize) override;
     void refreshTitle();
     void refreshInstallButton();
     void hidePathRow();
