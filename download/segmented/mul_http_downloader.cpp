@@ -85,6 +85,17 @@ bool MRMulHttpDownloader::downloadFile(const std::string& url, const std::string
     remote.validator = validator_;
     fileSize_ = remote.size;
     LOGP("file size:%llu", static_cast<unsigned long long>(remote.size));
+    GError* crackError = nullptr;
+    GUri* cracked = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &crackError);
+    if (!cracked) {
+        error = -4;
+        errorDetail = crackError ? crackError->code : 0;
+        g_clear_error(&crackError);
+        LOGP("crack url error %d %d", error, errorDetail);
+        return false;
+    }
+    g_uri_unref(cracked);
+    LOGP("crach end");
     const long long sizeRequestMs = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
     return downloadParts(path, resumeFlag, remote, sizeRequestMs, error, errorDetail);
 }

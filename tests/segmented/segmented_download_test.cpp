@@ -42,6 +42,7 @@ TEST_P(SegmentedDownloadTest, DownloadsInTwoRangesAndJoins) {
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-8388608", "bytes=8388609-16777218"}));
     const std::string tag =
         isCurl() ? "MRMulCurlDownloader::downloadFile" : "MRMulHttpDownloader::downloadFile";
+    EXPECT_TRUE(log.has(tag, "crach end"));
     EXPECT_TRUE(log.has(tag, "part 1: start 8388609 end 16777218 filePath " + part(1)));
     EXPECT_TRUE(log.has("QVDownloaderModel::calcThreadCount", "count is 2"));
     EXPECT_TRUE(log.has(tag, "heart thread end"));
