@@ -40,9 +40,7 @@ void changePathClac(const PathChoice& choice, bool silent, const std::string& pa
 
 // The check when the user presses Install: trims `folder` in place; false after showing the box and
 // reporting "downloader_start_install_fail" with the reason ("path_error" or "space_notEnough").
-// `pathErrorText` and `pathErrorTitle` are the language strings "MsgBox_error_path" and "MsgBox_error".
 bool checkInstallPath(const IDriveProbe& probe, IPromptSink& prompts, std::string& folder,
-                      const std::string& pathErrorText, const std::string& pathErrorTitle,
                       const std::function<void(const std::string& reason)>& reportFailure);
 
 }  // namespace install

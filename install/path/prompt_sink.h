@@ -1,5 +1,5 @@
 #pragma once
-// The boxes the install-folder rules ask the window layer to show.
+// The boxes the install-folder rules ask the window layer to show; their texts belong to the window layer.
 
 #include <string>
 
@@ -8,12 +8,17 @@ namespace install {
 class IPromptSink {
   public:
     virtual ~IPromptSink() = default;
-    // A box with one button.
-    virtual void showMessage(const std::string& text, const std::string& title,
-                             const std::string& button) = 0;
-    // A box with an accept and a decline button; true when the user accepted.
-    virtual bool askChoice(const std::string& text, const std::string& title, const std::string& accept,
-                           const std::string& decline) = 0;
+    // The folder checked at Install cannot be used.
+    virtual void showPathError() = 0;
+    // The folder checked at Install has less than the minimum free space.
+    virtual void showLowSpace() = 0;
+    // A system folder was picked.
+    virtual void showSystemFolder() = 0;
+    // Suggests the solid-state drive `bestDrive` over the picked `newDrive`; true when the user accepted.
+    // Drive names are the mount points, as the machine reports them.
+    virtual bool askSsd(const std::string& newDrive, const std::string& bestDrive) = 0;
+    // Suggests `targetDrive`, which has more room; true when the user accepted.
+    virtual bool askMoreSpace(const std::string& targetDrive) = 0;
 };
 
 }  // namespace install

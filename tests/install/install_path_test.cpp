@@ -110,14 +110,18 @@ TEST(InstallFolderRules, PickedFolderBecomesInstallFolder) {
         EXPECT_EQ(installFolderFor(probe, edition, c.picked), c.folder) << c.picked;
 }
 
+// Records each prompt as its kind and the drive names it names.
 class RecordingPrompts : public IPromptSink {
   public:
-    void showMessage(const std::string& text, const std::string& title, const std::string&) override {
-        shown.push_back(title + "|" + text);
+    void showPathError() override { shown.push_back("path error"); }
+    void showLowSpace() override { shown.push_back("low space"); }
+    void showSystemFolder() override { shown.push_back("system folder"); }
+    bool askSsd(const std::string& newDrive, const std::string& bestDrive) override {
+        shown.push_back("ssd|" + newDrive + "|" + bestDrive);
+        return accept;
     }
-    bool askChoice(const std::string& text, const std::string& title, const std::string&,
-                   const std::string&) override {
-        shown.push_back(title + "|" + text);
+    bool askMoreSpace(const std::string& targetDrive) override {
+        shown.push_back("space|" + targetDrive);
         return accept;
     }
     std::vector<std::string> shown;
@@ -152,9 +156,9 @@ TEST(ChangePath, PromptsFollowTheRules) {
         const char* picked;
         bool accept;
         std::vector<std::string> applied;
-        std::vector<std::string> titles;
+        std::vector<std::string> prompts;
     } cases[] = {
-        {"system folder refused", false, "/usr/games", true, {}, {"提示"}},
+        {"system folder refused", false, "/usr/games", true, {}, {"system folder"}},
         {"unchanged", false, "/home/u/orvelle/Mirelo14/x", true, {}, {}},
         {"same drive", false, "/srv/games", true, {"/srv/games"}, {}},
         {"hdd while the best is an ssd: accepted",
@@ -162,45 +166,35 @@ TEST(ChangePath, PromptsFollowTheRules) {
          "/hdd/g",
          true,
          {"/hdd/g", "/home/u/orvelle/Mirelo14/"},
-         {"安装建议"}},
+         {"ssd|/hdd|/"}},
         {"hdd: declined, then the silent check passes",
          false,
          "/hdd/g",
          false,
          {"/hdd/g", "/hdd/g"},
-         {"安装建议"}},
+         {"ssd|/hdd|/"}},
         {"silent: no ssd prompt", true, "/hdd/g", true, {"/hdd/g"}, {}},
         {"low space on a silent pick",
          true,
          "/small/g",
          true,
          {"/small/g", "/home/u/orvelle/Mirelo14/"},
-         {"安装建议"}},
+         {"space|/"}},
     };
     for (const auto& c : cases) {
         ChoiceFixture f("/home/u/orvelle/Mirelo14/", "/home/u/orvelle/Mirelo14/", true);
         f.prompts.accept = c.accept;
         changePathClac(f.choice, c.silent, c.picked);
         EXPECT_EQ(f.applied, c.applied) << c.name;
-        ASSERT_EQ(f.prompts.shown.size(), c.titles.size()) << c.name;
-        for (size_t i = 0; i < c.titles.size(); ++i)
-            EXPECT_EQ(f.prompts.shown[i].substr(0, f.prompts.shown[i].find('|')), c.titles[i]) << c.name;
+        EXPECT_EQ(f.prompts.shown, c.prompts) << c.name;
     }
 }
 
-TEST(ChangePath, PromptTextsNameTheDrives) {
-    ChoiceFixture f("/home/u/orvelle/Mirelo14/", "/home/u/orvelle/Mirelo14/", true);
-    standin::LogCapture log;
-    changePathClac(f.choice, false, "/hdd/g");
-    ASSERT_EQ(f.prompts.shown.size(), 1u);
-    EXPECT_EQ(f.prompts.shown[0],
-              "安装建议|检测到/hdd盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(/盘)吗？");
-
+TEST(ChangePath, SpaceSuggestionNamesTheOldFolderWithoutABestDrive) {
     ChoiceFixture low("/hdd/orvelle/Mirelo14/", "", false);
+    standin::LogCapture log;
     changePathClac(low.choice, false, "/small/x");
-    ASSERT_EQ(low.prompts.shown.size(), 1u);
-    EXPECT_EQ(low.prompts.shown[0],
-              "安装建议|该目录磁盘空间不足，会影响安装游戏和下载资源，需要换成空间更大的/hdd盘吗？");
+    EXPECT_EQ(low.prompts.shown, std::vector<std::string>{"space|/hdd"});
     EXPECT_TRUE(log.contains("left 17G"));
 }
 
@@ -213,22 +207,23 @@ TEST(CheckInstallPath, RefusesBadFoldersAndLowSpace) {
         std::string folder;
         bool ok;
         std::string reason;
+        std::string prompt;
     } cases[] = {
-        {"C:", false, "path_error"},
-        {"  /big/orvelle/  ", true, ""},
-        {tmp.slashed() + "empty/", false, "space_notEnough"},
-        {withPlayer, true, ""},
+        {"C:", false, "path_error", "path error"},
+        {"  /big/orvelle/  ", true, "", ""},
+        {tmp.slashed() + "empty/", false, "space_notEnough", "low space"},
+        {withPlayer, true, "", ""},
     };
     for (const auto& c : cases) {
         RecordingPrompts prompts;
         std::string folder = c.folder;
         std::string reason;
-        EXPECT_EQ(checkInstallPath(probe, prompts, folder, "bad path", "error",
-                                   [&](const std::string& r) { reason = r; }),
-                  c.ok)
+        EXPECT_EQ(checkInstallPath(probe, prompts, folder, [&](const std::string& r) { reason = r; }), c.ok)
             << c.folder;
         EXPECT_EQ(reason, c.reason) << c.folder;
-        EXPECT_EQ(prompts.shown.size(), c.ok ? 0u : 1u) << c.folder;
+        EXPECT_EQ(prompts.shown,
+                  c.prompt.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.prompt})
+            << c.folder;
     }
 }
 

@@ -1,16 +1,21 @@
 // The main window on a real display: the Install action's waits and boxes, the path box, the close
 // request in each run state, the failed state and the game look.
 
+#include <glib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "model/downloader_model.h"
+#include "standin/services/harness/log_capture.h"
 #include "tests/mainframe/main_frame_fixture.h"
 #include "ui/boxes/box_text.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/kit/button.h"
 #include "ui/kit/progress.h"
+#include "ui/mainframe/box_prompts.h"
 #include "ui/mainframe/progress_texts.h"
 
 namespace mainframe_test {
@@ -20,6 +25,69 @@ constexpr char kLicenceKey[] = "安装前请阅读并同意<c 6765F6>《许可�
 constexpr char kUnusablePathKey[] = "当前安装路径不可用，请重新选择安装路径";
 constexpr char kInstallingKey[] = "正在安装，请不要退出<n><c 939395>因系统差异，可能耗时1-10分钟</c>";
 constexpr char kSlowDiskKey[] = "磁盘速度较慢，安装要更长时间。确定退出吗？";
+constexpr char kSystemFolderKey[] = "安装到系统目录下会影响引擎的运行，请选择新的目录";
+
+TEST_F(MainFrameTest, ShownWindowLogsItsClientSize) {
+    standin::LogCapture log;
+    open();
+    const ui::kit::Size size = frame->size();
+    const std::string line =
+        "OnSize, w = " + std::to_string(size.width) + ", h = " + std::to_string(size.height);
+    EXPECT_TRUE(pumpUntil([&] { return log.has("QVDownloaderMainFrame::OnSize", line); })) << line;
+}
+
+TEST_F(MainFrameTest, FolderRuleBoxesShowDriveNamesAsWrittenAndReturnTheAnswer) {
+    open();
+    mainframe::BoxPrompts prompts(frame, {}, {});
+    const std::string hostile = "/media/<b>x</b><c #FF0000>";
+    const std::string shown = msg::literalBoxText(hostile);
+    struct Case {
+        const char* what;
+        std::function<bool()> ask;
+        std::string key;
+        const char* button;
+        bool answer;
+    } cases[] = {
+        {"ssd, accepted", [&] { return prompts.askSsd(hostile, "/"); },
+         "检测到" + shown + "盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(/盘)吗？", "好的",
+         true},
+        {"more space, declined", [&] { return prompts.askMoreSpace(hostile); },
+         "该目录磁盘空间不足，会影响安装游戏和下载资源，需要换成空间更大的" + shown + "盘吗？", "不，谢谢",
+         false},
+    };
+    for (const Case& c : cases) {
+        // The prompt waits for its answer: the user answers from within that wait.
+        bool clicked = false;
+        std::string text;
+        auto answer = [&] {
+            msg::MessageBoxWindow* box = msg::openBox(c.key);
+            if (!clicked && box && mapped(*box)) {
+                text = box->findControl("descriptlabel")->text();
+                click(*box, boxButton(*box, c.button));
+                clicked = true;
+            }
+        };
+        auto* source = g_timeout_source_new(20);
+        g_source_set_callback(
+            source,
+            [](gpointer data) {
+                (*static_cast<decltype(answer)*>(data))();
+                return G_SOURCE_CONTINUE;
+            },
+            &answer, nullptr);
+        g_source_attach(source, nullptr);
+        EXPECT_EQ(c.ask(), c.answer) << c.what;
+        g_source_destroy(source);
+        g_source_unref(source);
+        EXPECT_EQ(text, c.key) << c.what;
+    }
+
+    prompts.showSystemFolder();
+    msg::MessageBoxWindow* box = msg::openBox(kSystemFolderKey);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->findControl("msgiconimage")->isVisible()) << "no notice icon";
+    closeBox(kSystemFolderKey);
+}
 
 TEST_F(MainFrameTest, InstallBeforeTheEnvironmentIsReadyWaitsThenProceeds) {
     open();

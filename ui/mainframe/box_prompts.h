@@ -15,10 +15,12 @@ class BoxPrompts : public install::IPromptSink {
     BoxPrompts(ui::kit::Window* owner, msg::Overlay overlay, msg::Action cloudLink)
         : owner_(owner), overlay_(std::move(overlay)), cloudLink_(std::move(cloudLink)) {}
 
-    void showMessage(const std::string& text, const std::string& title, const std::string& button) override;
+    void showPathError() override;
+    void showLowSpace() override;
+    void showSystemFolder() override;
     // False when the box could not be shown or was closed without accepting.
-    bool askChoice(const std::string& text, const std::string& title, const std::string& accept,
-                   const std::string& decline) override;
+    bool askSsd(const std::string& newDrive, const std::string& bestDrive) override;
+    bool askMoreSpace(const std::string& targetDrive) override;
 
   private:
     ui::kit::Window* owner_;

@@ -68,14 +68,12 @@ void QVDownloaderMainFrame::startInstallation() {
         close();
     });
     std::string folder = model_.installFolder;
-    const bool usable = install::checkInstallPath(
-        *probe_, prompts, folder, ui::resources::textById("MsgBox_error_path"),
-        ui::resources::textById("MsgBox_error"), [](const std::string& reason) {
-            MRReporter::instance().report(
-                "downloader_start_install_fail", [reason](rapidjson::Value& properties, auto& allocator) {
-                    properties.AddMember("reason", rapidjson::Value(reason.c_str(), allocator), allocator);
-                });
+    const bool usable = install::checkInstallPath(*probe_, prompts, folder, [](const std::string& reason) {
+        MRReporter::instance().report("downloader_start_install_fail", [reason](rapidjson::Value& properties,
+                                                                                auto& allocator) {
+            properties.AddMember("failure_reason", rapidjson::Value(reason.c_str(), allocator), allocator);
         });
+    });
     if (!usable)
         return;
     model_.installFolder = folder;
