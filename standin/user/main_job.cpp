@@ -201,7 +201,7 @@ std::vector<std::string> MainJob::programEnvironment() const {
 
 std::vector<std::string> MainJob::programCommand() const {
     std::vector<std::string> words;
-    if (!setup_.machineFiles.empty()) {
+    if (!setup_.machineFiles.empty() || !setup_.smallDisk.empty()) {
         // unshare and sh both exec, so the program keeps the process id handed back.
         std::string script;
         int index = 0;
@@ -213,6 +213,9 @@ std::vector<std::string> MainJob::programCommand() const {
             std::ofstream(copy) << content;
             script += "mount --bind '" + copy.string() + "' '" + path + "' && ";
         }
+        if (!setup_.smallDisk.empty())
+            script += "mkdir -p '" + setup_.smallDisk + "' && mount -t tmpfs -o size=1m tmpfs '" +
+                      setup_.smallDisk + "' && ";
         words = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script + "exec \"$@\"", "sh"};
     }
     words.push_back(program_.string());

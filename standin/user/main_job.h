@@ -46,6 +46,9 @@ struct JobSetup {
     // or the mainboard's name: the program then runs in a mount namespace of its own with these bound
     // over the originals (files this machine lacks stay missing).
     std::map<std::string, std::string> machineFiles{};
+    // A folder (absolute) where the program sees a file system of 1 MiB, too small to install into; it
+    // then runs in a mount namespace of its own, as for machineFiles.
+    std::string smallDisk{};
 };
 
 // One event the collection service accepted: its key and its members under "properties".

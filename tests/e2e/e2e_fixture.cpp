@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/e2e/event_catalogue.h"
 #include "tests/kit/private_display.h"
 
 namespace e2e_test {
@@ -29,6 +30,8 @@ void EndToEndTest::SetUp() {
 }
 
 void EndToEndTest::TearDown() {
+    if (job)
+        expectEveryEventInCatalogue(job->events());
     if (job && HasFailure()) {
         std::fprintf(stderr, "--- program log ---\n%s\n--- %s--- windows shown:\n", job->programLog().c_str(),
                      standin::describeRun(*job).c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // One whole run per test in a folder of its own, on an X server of its own, with a hard deadline: when a run
 // hangs, the program is ended, the test fails saying so, and the process gives up soon after, never waiting
-// for the runner.
+// for the runner. When a test ends, every event its run left at the collection service is checked
+// against the catalogue.
 
 #include <gtest/gtest.h>
 

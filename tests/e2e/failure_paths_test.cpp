@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/e2e/event_catalogue.h"
@@ -75,6 +77,41 @@ TEST_F(EndToEndTest, QuittingDuringTheDownloadReportsItAfterTheLogUpload) {
     // The upload went through, so the exit report names it.
     rows.push_back({"downloader_exit", {{"failure_reason", "downloading"}, {"fail_url", ".+"}}});
     expectCatalogueRows(job->events(), rows, "10086");
+}
+
+TEST_F(EndToEndTest, FolderOnAFullDiskIsRefusedAtInstall) {
+    const std::filesystem::path small = folder->path() / "small";
+    prepare({.offerName = kPlainOffer, .smallDisk = small.string()});
+    // An unfinished download's folder is taken as it is: here one on the small disk.
+    const std::filesystem::path unfinished = job->home() / ".local/share/downloader/downloading.ini";
+    std::filesystem::create_directories(unfinished.parent_path());
+    std::ofstream(unfinished) << "[playerVersion]\n3=" << (small / "orvelle/Mirelo9/").string() << "\n";
+    const standin::WindowDriver driver = start();
+    ASSERT_TRUE(driver.waitForWindow(standin::kMainWindow, left()));
+    // Once the environment is ready, the first press that reaches the shown button raises the box at once.
+    ASSERT_TRUE(job->waitForLog("vt open status ", left()));
+    std::optional<standin::ScreenWindow> box;
+    while (!box && left() > 0ms) {
+        driver.click(standin::kMainWindow, "installnowbtn");
+        box = driver.waitForOtherWindow(standin::kMainWindow, std::min(left(), 1000ms));
+    }
+    ASSERT_TRUE(box) << "no low-space box";
+    ASSERT_TRUE(driver.pressKeys(*box, "Return"));
+    const standin::WindowShape exitBox{"downloaderbox.xml"};
+    while (!driver.windowOf(exitBox) && left() > 0ms) {
+        driver.click(standin::kMainWindow, "closebtn");
+        driver.waitForWindow(exitBox, std::min(left(), 500ms));
+    }
+    ASSERT_TRUE(driver.click(exitBox, "btnLeft"));
+    EXPECT_EQ(exitStatus(), 0);
+
+    EXPECT_FALSE(standin::requested(*job, "/mirelo9.run"));
+    expectCatalogueRows(job->events(),
+                        {{"start_download", {{"ext_field", "mirelo9_x_10086_x"}}},
+                         {"downloader_start_install", {}},
+                         {"downloader_start_install_fail", {{"failure_reason", "space_notEnough"}}},
+                         {"user_cancel", {{"cancel_reason", "normal"}, {"timing", "UN_DL"}}}},
+                        "10086");
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
         EXPECT_EQ(events[1].members.at("motherboard_brand"), board ? "Maker Y" : "");
         EXPECT_EQ(events[1].members.at("motherboard_name"), board ? "Board X1" : "");
         EXPECT_EQ(events[2].key, c.answer);
+        expectEveryEventInCatalogue(events);
         job.reset();
     }
 }
