@@ -70,7 +70,7 @@ TEST_F(MainFrameTest, FolderRuleBoxesShowDriveNamesAsWrittenAndReturnTheAnswer) 
         auto* source = g_timeout_source_new(20);
         g_source_set_callback(
             source,
-            [](gpointer data) {
+            [](gpointer data) -> gboolean {
                 (*static_cast<decltype(answer)*>(data))();
                 return G_SOURCE_CONTINUE;
             },

@@ -90,8 +90,9 @@ class PackageFlowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         TaskDispatcher::create();
-        if (isOfflineCopy())
+        if (isOfflineCopy()) {
             ASSERT_TRUE(bringLoopbackUp());
+        }
     }
 
     void SetUp() override {
