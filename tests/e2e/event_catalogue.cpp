@@ -59,9 +59,10 @@ void expectMembersOf(const standin::ReceivedEvent& event, const CatalogueRow& ro
     EXPECT_EQ(own.size(), row.members.size()) << "members:" << names;
     for (const auto& [name, pattern] : row.members) {
         EXPECT_TRUE(own.contains(name)) << "no \"" << name << "\"; members:" << names;
-        if (own.contains(name))
+        if (own.contains(name)) {
             EXPECT_TRUE(std::regex_match(own[name], std::regex(pattern)))
                 << name << " = \"" << own[name] << "\"";
+        }
     }
 }
 
