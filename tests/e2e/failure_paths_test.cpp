@@ -96,7 +96,8 @@ TEST_F(EndToEndTest, FolderOnAFullDiskIsRefusedAtInstall) {
         box = driver.waitForOtherWindow(standin::kMainWindow, std::min(left(), 1000ms));
     }
     ASSERT_TRUE(box) << "no low-space box";
-    ASSERT_TRUE(driver.pressKeys(*box, "Return"));
+    // Escape leaves the box through its close button.
+    ASSERT_TRUE(driver.pressKeys(*box, "Escape"));
     const standin::WindowShape exitBox{"downloaderbox.xml"};
     while (!driver.windowOf(exitBox) && left() > 0ms) {
         driver.click(standin::kMainWindow, "closebtn");
