@@ -35,16 +35,21 @@ std::string readLink(const char* path) {
 }  // namespace
 
 FileRead readFileCapped(const std::string& path, std::size_t maxSize) {
-    FileRead result;
     const UniqueFd fd = openRegularFile(path, O_RDONLY);
     if (!fd) {
+        FileRead result;
         struct stat info {};
         result.error =
             errno == EINVAL && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : errno;
         return result;
     }
+    return readOpenFileCapped(fd.get(), maxSize);
+}
+
+FileRead readOpenFileCapped(int fd, std::size_t maxSize) {
+    FileRead result;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         result.error = errno;
         return result;
     }
@@ -62,7 +67,7 @@ FileRead readFileCapped(const std::string& path, std::size_t maxSize) {
                 break;
             bytes.resize(std::min(maxSize + 1, bytes.size() + kGrowStep));
         }
-        const ssize_t n = readFull(fd.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = readFull(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             result.error = errno;
             bytes.clear();

@@ -16,6 +16,8 @@ struct FileRead {
 };
 
 FileRead readFileCapped(const std::string& path, std::size_t maxSize);
+// The same read from the current position of an open regular file.
+FileRead readOpenFileCapped(int fd, std::size_t maxSize);
 
 // The file the user started (/proc/self/exe). An AppImage runs from its own mount, so there it is the
 // file its runtime names in APPIMAGE. Empty when it cannot be read.
