@@ -168,7 +168,8 @@ std::string namedSettingsFile(const std::string& path) {
 
 void applyFile(Settings& s, const std::string& path) {
     utility::IniFile file;
-    if (!file.load(path)) {
+    // Root's files too: an administrator may have put the settings beside a program installed for all.
+    if (!file.load(path, utility::FileOwners::kRunningUserOrRoot)) {
         LOGP("settings file %s cannot be read, defaults stay.", path.c_str());
         return;
     }

@@ -104,8 +104,8 @@ IniFile IniFile::parse(std::string_view text) {
     return ini;
 }
 
-bool IniFile::load(const std::string& path) {
-    const FileRead read = readFileCapped(path, kMaxFileSize);
+bool IniFile::load(const std::string& path, FileOwners owners) {
+    const FileRead read = readOwnFileCapped(path, kMaxFileSize, owners);
     if (!read.ok() && read.error != ENOENT) {
         LOGP("read ini [ %s ] failed! error = %d.", path.c_str(), read.error);
         *this = IniFile();

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "utility/own_file.h"
+
 namespace utility {
 
 class IniFile {
@@ -20,9 +22,9 @@ class IniFile {
     IniFile() = default;
     static IniFile parse(std::string_view text);
 
-    // Reads `path`; a missing file gives an empty document and true. False (and an empty document) when
-    // the file cannot be read or is too large.
-    bool load(const std::string& path);
+    // Reads `path` (a file of `owners`, reached without a link); a missing file gives an empty document
+    // and true. False (and an empty document) when the file cannot be read, is refused or is too large.
+    bool load(const std::string& path, FileOwners owners = FileOwners::kRunningUser);
 
     // Writes the whole text to a temporary file beside `path`, then renames it over `path`. An existing
     // file keeps its mode; a new one gets `newFileMode`.

@@ -11,7 +11,7 @@
 
 #include "base/log/log.h"
 #include "utility/atomic_file.h"
-#include "utility/file_read.h"
+#include "utility/own_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
 #include "utility/unique_fd.h"
@@ -43,7 +43,7 @@ enum class StoreState { Read, Missing, Corrupt, Unreadable };
 
 StoreState readStore(const std::string& file, IniFile& store) {
     store = IniFile();
-    FileRead read = readFileCapped(file, IniFile::kMaxFileSize);
+    FileRead read = readOwnFileCapped(file, IniFile::kMaxFileSize);
     if (!read.ok()) {
         errno = read.error;
         // Oversized counts as corrupt.

@@ -7,9 +7,9 @@
 #include "config/remote/remote_config_reader.h"
 #include "model/downloader_model.h"
 #include "utility/curl/curl_downloader.h"
-#include "utility/file_read.h"
 #include "utility/http/http_downloader.h"
 #include "utility/json/json_reader.h"
+#include "utility/own_file.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
@@ -28,7 +28,9 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     if (utility::ufile::exists(overridePath)) {
         LOGP("read orvelleex from cache");
         // One byte over the cap, so that a larger file is refused rather than cut.
-        utility::FileRead read = utility::readFileCapped(overridePath, utility::json::kMaxJsonDocument + 1);
+        // Root's file too: the override usually lives in a system folder.
+        utility::FileRead read = utility::readOwnFileCapped(overridePath, utility::json::kMaxJsonDocument + 1,
+                                                            utility::FileOwners::kRunningUserOrRoot);
         response = std::move(read.bytes);
         if (!read.ok())
             LOGP("read %s failed! errno = %d", overridePath.c_str(), read.error);

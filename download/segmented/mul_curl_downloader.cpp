@@ -153,7 +153,8 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     std::uint64_t cached = 0;
     if (takeCachedPart(*part, cached))
         return;
-    const int flags = cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND;
+    const int flags =
+        O_NOFOLLOW | (cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND);
     utility::UniqueFd file = utility::openRegularFile(part->partPath, flags, 0644);
     if (!file) {
         part->error = -101;

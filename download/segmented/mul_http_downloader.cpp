@@ -157,7 +157,8 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     LOGP("ssl flag is %d", part->url.rfind("https", 0) == 0 ? 1 : 0);
     LOGP("query sucess2  code  %lld", static_cast<long long>(exchange.contentLength()));
 
-    const int flags = cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND;
+    const int flags =
+        O_NOFOLLOW | (cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND);
     utility::UniqueFd file = utility::openRegularFile(part->partPath, flags, 0644);
     if (!file) {
         part->error = cached > 0 ? -10 : -100;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "utility/atomic_file.h"
-#include "utility/file_read.h"
+#include "utility/own_file.h"
 
 namespace download {
 namespace {
@@ -20,7 +20,7 @@ std::string partBindingPath(const std::string& target) {
 }
 
 std::optional<PartBinding> readPartBinding(const std::string& target) {
-    const utility::FileRead read = utility::readFileCapped(partBindingPath(target), kLargestBindingFile);
+    const utility::FileRead read = utility::readOwnFileCapped(partBindingPath(target), kLargestBindingFile);
     if (!read.ok())
         return std::nullopt;
     std::istringstream in(read.bytes);

@@ -79,7 +79,7 @@ bool joinParts(const std::string& path, const std::vector<SegmentPart>& parts, c
         first = 1;
     }
     // Written at the file offset, never O_APPEND, which copy_file_range does not honour.
-    const int flags = first == 1 ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int flags = O_NOFOLLOW | (first == 1 ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC);
     utility::UniqueFd target = utility::openRegularFile(path, flags, 0644);
     if (target && ::lseek(target.get(), 0, SEEK_END) < 0)
         target.reset();
@@ -91,7 +91,7 @@ bool joinParts(const std::string& path, const std::vector<SegmentPart>& parts, c
     std::uint64_t joined = first == 1 ? parts[0].length() : 0;
     for (std::size_t i = first; i < parts.size(); ++i) {
         const SegmentPart& part = parts[i];
-        utility::UniqueFd input = utility::openRegularFile(part.partPath, O_RDONLY);
+        utility::UniqueFd input = utility::openRegularFile(part.partPath, O_RDONLY | O_NOFOLLOW);
         struct stat status {};
         // Exactly the range, or the join would shift every byte after it.
         if (!input || ::fstat(input.get(), &status) != 0 ||

@@ -1,6 +1,5 @@
 #include "download/signature/package_signature.h"
 
-#include <fcntl.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -15,6 +14,7 @@
 #include "download/signature/sealed_copy.h"
 #include "download/signature/signature_block.h"
 #include "download/signature/trust_store.h"
+#include "utility/own_file.h"
 
 namespace download {
 namespace {
@@ -123,7 +123,8 @@ std::optional<VerifiedPackage> openVerifiedPackage(const std::string& path,
                                                    const std::vector<std::string>& trustAnchorFiles,
                                                    std::string* why) {
     std::string reason;
-    const utility::UniqueFd file = utility::openRegularFile(path, O_RDONLY);
+    // A package left in the user's folders is read only when it is their own file, not a link.
+    const utility::UniqueFd file = utility::openOwnFile(path);
     utility::UniqueFd copy;
     std::optional<std::uint64_t> contentSize;
     if (!file)
@@ -143,7 +144,7 @@ std::optional<VerifiedPackage> openVerifiedPackage(const std::string& path,
 
 bool checkPackageSignature(const std::string& path, const std::vector<std::string>& anchors) {
     std::string reason;
-    const utility::UniqueFd file = utility::openRegularFile(path, O_RDONLY);
+    const utility::UniqueFd file = utility::openOwnFile(path);
     bool valid = false;
     if (!file)
         reason = std::string("cannot open the package: ") + std::strerror(errno);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "base/log/log.h"
 #include "install/path/calc_install_path.h"
 #include "install/setup/game_names.h"
+#include "utility/atomic_file.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
 #include "utility/ini_file.h"
@@ -97,9 +99,13 @@ bool convertToIco(const std::string& pngPath, const std::string& icoPath) {
         if (!image)
             return false;
     }
-    const bool ok = gdk_pixbuf_save(image, icoPath.c_str(), "ico", &error, nullptr);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    bool ok = gdk_pixbuf_save_to_buffer(image, &bytes, &size, "ico", &error, nullptr);
     g_clear_error(&error);
     g_object_unref(image);
+    ok = ok && utility::writeFileAtomically(icoPath, std::string_view(bytes, size), 0644);
+    g_free(bytes);
     return ok;
 }
 

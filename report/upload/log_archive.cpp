@@ -2,20 +2,58 @@
 
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "utility/atomic_file.h"
+#include "utility/own_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
 
 namespace report {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The archive goes to an open descriptor (the atomic file's) instead of a path minizip would open itself.
+int& descriptorOf(voidpf opaque) {
+    return *static_cast<int*>(opaque);
+}
+
+voidpf ZCALLBACK openDescriptor(voidpf opaque, const void*, int) {
+    return opaque;
+}
+
+uLong ZCALLBACK readDescriptor(voidpf opaque, voidpf, void* buffer, uLong size) {
+    const ssize_t got = utility::readFull(descriptorOf(opaque), buffer, size);
+    return got < 0 ? 0 : static_cast<uLong>(got);
+}
+
+uLong ZCALLBACK writeDescriptor(voidpf opaque, voidpf, const void* buffer, uLong size) {
+    return utility::writeFull(descriptorOf(opaque), buffer, size) ? size : 0;
+}
+
+ZPOS64_T ZCALLBACK tellDescriptor(voidpf opaque, voidpf) {
+    const off_t at = ::lseek(descriptorOf(opaque), 0, SEEK_CUR);
+    return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long ZCALLBACK seekDescriptor(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                          : SEEK_SET;
+    return ::lseek(descriptorOf(opaque), static_cast<off_t>(offset), whence) < 0 ? -1 : 0;
+}
+
+// The atomic file keeps the descriptor.
+int ZCALLBACK closeDescriptor(voidpf, voidpf) {
+    return 0;
+}
+
+int ZCALLBACK descriptorError(voidpf, voidpf) {
+    return 0;
+}
 
 zip_fileinfo entryInfo(const struct stat& status) {
     std::tm utc{};
@@ -47,20 +85,22 @@ bool writeEntry(zipFile archive, std::FILE* in, const std::string& entryName, co
 }  // namespace
 
 bool zipSingleFile(const std::string& filePath, const std::string& archivePath) {
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(filePath.c_str(), "rb"));
+    const utility::FileStream in = utility::openOwnFileStream(filePath);
     struct stat status {};
     if (!in || fstat(fileno(in.get()), &status) != 0)
         return false;
-    zipFile archive = zipOpen64(archivePath.c_str(), APPEND_STATUS_CREATE);
+    utility::AtomicFile out;
+    if (!out.open(archivePath, 0600))
+        return false;
+    int fd = out.fd();
+    zlib_filefunc64_def io{openDescriptor, readDescriptor,  writeDescriptor, tellDescriptor,
+                           seekDescriptor, closeDescriptor, descriptorError, &fd};
+    zipFile archive = zipOpen2_64(archivePath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     if (!archive)
         return false;
     const std::string entryName = utility::utf8ToAnsi(utility::ufile::getBaseName(filePath, true));
     const bool written = writeEntry(archive, in.get(), entryName, entryInfo(status));
-    if (zipClose(archive, nullptr) != ZIP_OK || !written) {
-        utility::ufile::removeFile(archivePath);
-        return false;
-    }
-    return true;
+    return zipClose(archive, nullptr) == ZIP_OK && written && out.commit();
 }
 
 }  // namespace report

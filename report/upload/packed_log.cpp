@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "base/log/log.h"
+#include "utility/atomic_file.h"
+#include "utility/own_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
 
@@ -14,19 +16,11 @@ namespace {
 
 constexpr const char* kTag = "uploadLogFile";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool writeAll(std::FILE* out, const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-}
-
 // Appends the last `tailBytes` of `source`, as large as the file was when opened. False only when the
 // packed log could not be written.
-bool copyTail(std::FILE* out, const LogSource& source) {
-    File in(std::fopen(source.path.c_str(), "rb"));
+bool copyTail(utility::AtomicFile& out, const LogSource& source) {
+    // A log folder is the user's to write: a link or a foreign file there is never read.
+    const utility::FileStream in = utility::openOwnFileStream(source.path);
     struct stat status {};
     if (!in || fstat(fileno(in.get()), &status) != 0) {
         LOGT(kTag, "cant open file %s", source.path.c_str());
@@ -44,7 +38,7 @@ bool copyTail(std::FILE* out, const LogSource& source) {
         const std::size_t got = std::fread(buffer, 1, wanted, in.get());
         if (got == 0)
             break;
-        if (std::fwrite(buffer, 1, got, out) != got)
+        if (!out.write(buffer, got))
             return false;
         left -= got;
     }
@@ -76,19 +70,18 @@ std::string packedLogName(const std::tm& localTime) {
 }
 
 bool writePackedLog(const std::string& packedPath, const std::vector<LogSource>& sources) {
-    File out(std::fopen(packedPath.c_str(), "wb"));
-    if (!out) {
+    utility::AtomicFile out;
+    if (!out.open(packedPath, 0600)) {
         LOGT(kTag, "cant open file %s", packedPath.c_str());
         return false;
     }
     bool written = true;
     for (const LogSource& source : sources) {
         const std::string name = utility::utf8ToAnsi(utility::ufile::getBaseName(source.path, true));
-        written =
-            written && writeAll(out.get(), "==================== " + name + " ====================\r\n\n");
-        written = written && copyTail(out.get(), source);
+        written = written && out.write("==================== " + name + " ====================\r\n\n");
+        written = written && copyTail(out, source);
     }
-    if (std::fclose(out.release()) != 0 || !written) {
+    if (!written || !out.commit(false)) {
         LOGT(kTag, "cant write file %s", packedPath.c_str());
         return false;
     }

@@ -6,7 +6,7 @@
 #include "ui/kit/bitmap.h"
 #include "ui/kit/control_factory.h"
 #include "ui/kit/painter.h"
-#include "utility/file_read.h"
+#include "utility/own_file.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using PixbufPtr = std::unique_ptr<GdkPixbuf, PixbufDeleter>;
 constexpr size_t kMaxImageFileBytes = 64 * 1024 * 1024;
 
 PixbufPtr loadImageFile(const std::string& path) {
-    const utility::FileRead read = utility::readFileCapped(path, kMaxImageFileBytes);
+    const utility::FileRead read = utility::readOwnFileCapped(path, kMaxImageFileBytes);
     if (!read.ok() || read.bytes.empty())
         return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

@@ -33,7 +33,8 @@ bool ColorTable::loadColorsIni(const std::string& path) {
         return false;
     }
     utility::IniFile ini;
-    ini.load(path);
+    if (!ini.load(path, utility::FileOwners::kRunningUserOrRoot))
+        return false;
     entries_.clear();
     for (const IniColor& color : kIniColors) {
         std::string value = ini.value("setting", color.key).substr(0, kMaxValueLength);

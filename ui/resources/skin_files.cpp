@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "utility/file_read.h"
+#include "utility/own_file.h"
 
 namespace ui::resources {
 namespace {
@@ -20,7 +20,9 @@ std::string withSlashes(std::string name) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    const utility::FileRead read = utility::readFileCapped(path, kMaxSkinFileBytes);
+    // A skin folder beside a program installed for everyone is root's.
+    const utility::FileRead read =
+        utility::readOwnFileCapped(path, kMaxSkinFileBytes, utility::FileOwners::kRunningUserOrRoot);
     if (!read.ok() || read.bytes.empty())
         return std::nullopt;
     return std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end());

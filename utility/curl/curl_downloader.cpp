@@ -1,15 +1,14 @@
 #include "utility/curl/curl_downloader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "base/log/log.h"
+#include "utility/atomic_file.h"
 #include "utility/curl/curl_handles.h"
 #include "utility/curl/curl_sinks.h"
+#include "utility/own_file.h"
 #include "utility/text_convert.h"
 #include "utility/usystem.h"
 
@@ -40,26 +39,6 @@ CurlHeaderList headerList(const char* contentType, const std::vector<std::string
         appendHeader(list, line);
     return list;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int* get() { return &fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 // The memory write callbacks' shared body; they differ only in their log tag.
 std::size_t appendLogged(const char* tag, const char* data, std::size_t count, void* sink) {
@@ -165,8 +144,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         LOGP("curl init error");
         return false;
     }
-    FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!file.valid()) {
+    utility::AtomicFile file;
+    if (!file.open(path, 0644)) {
         LOGP("openfile error path : %s. %d", path.c_str(), errno);
         return false;
     }
@@ -175,7 +154,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     utility::curl::restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+    int fd = file.fd();
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fd);
     utility::curl::endStalledTransfer(handle);
     utility::curl::RedirectGuard guard;
     utility::curl::followRedirects(handle, kFileMaxRedirects, guard);
@@ -193,6 +173,18 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         LOGP("curl download file error %s", curl_easy_strerror(result));
         return false;
     }
+    // An error page is never put in place of the file.
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        LOGP("curl download file error status %ld", status);
+        return false;
+    }
+    // Not synced: a download cut by a crash is fetched again.
+    if (!file.commit(false)) {
+        LOGP("openfile error path : %s. %d", path.c_str(), errno);
+        return false;
+    }
     LOGP("curl download  file sucess");
     return true;
 }
@@ -205,7 +197,7 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
         LOGP("curl init error");
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+    const utility::FileStream file = utility::openOwnFileStream(path);
     if (!file) {
         LOGP("failed to open file: %s", path.c_str());
         return false;

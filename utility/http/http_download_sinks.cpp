@@ -1,8 +1,6 @@
 #include "utility/http/http_download_sinks.h"
 
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -45,19 +43,8 @@ CHttpDownload2FileSink::CHttpDownload2FileSink(const std::string& path, GCancell
                                                CHttpDownloader::IHttpDownloadSink* progressSink)
     : path_(path), stop_(stop), progressSink_(progressSink) {}
 
-CHttpDownload2FileSink::~CHttpDownload2FileSink() {
-    closeFile();
-}
-
-void CHttpDownload2FileSink::closeFile() {
-    if (fd_ < 0)
-        return;
-    ::close(fd_);
-    fd_ = -1;
-}
-
 void CHttpDownload2FileSink::onHttpError(int code, int detail) {
-    closeFile();
+    file_.abort();
     LOGP("onHttpErro %d, %d", code, detail);
     errorCode_ = code;
     errorDetail_ = detail;
@@ -73,9 +60,7 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
     }
     total_ = contentLength > 0 ? contentLength : kNominalTotal;
     received_ = 0;
-    closeFile();
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    if (!file_.open(path_, 0644)) {
         const int lastError = errno;
         LOGP("create file error; filename %s lasterror:%d", path_.c_str(), lastError);
         errorCode_ = -2;
@@ -91,18 +76,18 @@ bool CHttpDownload2FileSink::onHttpRecvData(const char* data, size_t length) {
     received_ += static_cast<int64_t>(length);
     if (progressSink_ && !progressSink_->onDownloadProgress(data, length, received_, total_))
         return false;
-    while (length > 0) {
-        const ssize_t written = ::write(fd_, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            LOGP("write file error; filename %s lasterror:%d", path_.c_str(), errno);
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
+    if (!file_.write(data, length)) {
+        LOGP("write file error; filename %s lasterror:%d", path_.c_str(), errno);
+        return false;
     }
     return true;
+}
+
+void CHttpDownload2FileSink::onHttpFinish() {
+    // Not synced: a download cut by a crash is fetched again, and syncing would slow every transfer.
+    committed_ = file_.commit(false);
+    if (!committed_)
+        LOGP("create file error; filename %s lasterror:%d", path_.c_str(), errno);
 }
 
 }  // namespace utility

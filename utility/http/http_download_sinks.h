@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "utility/atomic_file.h"
 #include "utility/http/http_client.h"
 #include "utility/http/http_downloader.h"
 
@@ -27,7 +28,8 @@ class CHttpDownload2MemSink : public CHttpClient::IHttpClientSink {
     size_t maxBody_;
 };
 
-// Creates the file only once a 2xx status has arrived; reports each chunk to the progress sink.
+// Starts the file only once a 2xx status has arrived and puts it in place only when the body is whole;
+// reports each chunk to the progress sink.
 class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
   public:
     // Stand-in total for the progress display when the answer carries no length.
@@ -35,19 +37,19 @@ class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
 
     CHttpDownload2FileSink(const std::string& path, GCancellable* stop,
                            CHttpDownloader::IHttpDownloadSink* progressSink);
-    ~CHttpDownload2FileSink();
     CHttpDownload2FileSink(const CHttpDownload2FileSink&) = delete;
     CHttpDownload2FileSink& operator=(const CHttpDownload2FileSink&) = delete;
 
     void onHttpError(int code, int detail) override;
     bool onHttpRecvHeader(int64_t contentLength, int status) override;
     bool onHttpRecvData(const char* data, size_t length) override;
-    void onHttpFinish() override { closeFile(); }
+    void onHttpFinish() override;
+    // True once the whole body is in place at the path.
+    bool committed() const { return committed_; }
 
   private:
-    void closeFile();
-
-    int fd_ = -1;
+    AtomicFile file_;
+    bool committed_ = false;
     std::string path_;
     GCancellable* stop_;
     CHttpDownloader::IHttpDownloadSink* progressSink_;

@@ -38,7 +38,7 @@ bool CHttpDownloader::download2mem(std::string& out, const std::string& url) {
 bool CHttpDownloader::download2file(const std::string& url, const std::string& path,
                                     IHttpDownloadSink* progressSink) {
     CHttpDownload2FileSink sink(path, cancellable_, progressSink);
-    return transfer(url, sink);
+    return transfer(url, sink) && sink.committed();
 }
 
 void CHttpDownloader::cancel() {
