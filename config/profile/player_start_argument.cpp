@@ -3,6 +3,7 @@
 #include "base/log/log.h"
 #include "config/profile/safe_file_name.h"
 #include "model/downloader_model.h"
+#include "utility/argument_value.h"
 #include "utility/atomic_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
@@ -26,14 +27,19 @@ std::string QVDownloaderModel::makePlayerStartArgument(const std::string& instal
         const std::string folder = installFolder + "data/";
         const std::string path = folder + config::profile::neutralisedFileName(package) + ".txt";
         if (!utility::ufile::makeDir(folder) ||
-            !utility::writeFileAtomically(path, utf16leBytes(package + "|" + wxGameName + "|" + wxIcon),
-                                          0644))
+            !utility::writeFileAtomically(
+                path,
+                utf16leBytes(utility::argumentValue(package) + "|" + utility::argumentValue(wxGameName) +
+                             "|" + utility::argumentValue(wxIcon)),
+                0644))
             LOGP("write mini-game file failed! %s", path.c_str());
-        return "wxappid=" + package;
+        return "wxappid=" + utility::argumentValue(package);
     }
+    // Names from the services cannot add or change a field of the line.
+    const std::string packageValue = utility::argumentValue(package);
     if (!gameId.empty())
-        return "downloadgameid=" + gameId + "|package=" + package;
+        return "downloadgameid=" + utility::argumentValue(gameId) + "|package=" + packageValue;
     if (!package.empty())
-        return "downloadpackage=" + package + "|package=" + package;
+        return "downloadpackage=" + packageValue + "|package=" + packageValue;
     return {};
 }

@@ -3,6 +3,7 @@
 #include "install/setup/desktop_shortcut.h"
 #include "install/setup/post_install.h"
 #include "model/downloader_model.h"
+#include "utility/argument_value.h"
 #include "utility/ini_file.h"
 #include "utility/text_convert.h"
 #include "utility/ufile.h"
@@ -14,7 +15,8 @@ void QVDownloaderModel::createApkShortCut() {
         return;
     LOGP("start create shortcut");
     install::createShortcut(utility::ufile::desktopDir(), desktopGameName, icon, installFolder,
-                            install::joinPath(installFolder, "vurezeda"), "package=" + runApp);
+                            install::joinPath(installFolder, "vurezeda"),
+                            "package=" + utility::argumentValue(runApp));
     // Stored as the ANSI round trip leaves it.
     utility::writeIniValue(install::settingsFile(installFolder), "setting", "shortcut",
                            utility::ansiToUtf8(utility::utf8ToAnsi(desktopGameName)));

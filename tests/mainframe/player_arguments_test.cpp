@@ -27,7 +27,7 @@ TEST(PlayerArguments, ValuesFromTheServicesCannotAddFields) {
     app.packageName = "com.a|downloadpackage=evil";
     app.name = "x;S.package=evil\nline";
     app.gameId = "1|show=false";
-    EXPECT_EQ(argumentValue("a|b;c\td\x7f"), "abcd");
+    EXPECT_EQ(utility::argumentValue("a|b;c\td\x7f"), "abcd");
     EXPECT_EQ(gameIdArgument(app),
               "apk=|show=true|package=com.adownloadpackage=evil|downloadgameid=1show=false");
     EXPECT_NE(appStoreArgument(app).find(";S.appname=xS.package=evilline;"), std::string::npos);

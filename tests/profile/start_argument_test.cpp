@@ -6,6 +6,7 @@
 #include "model/downloader_model.h"
 #include "standin/services/harness/temp_folder.h"
 #include "tests/profile/profile_test_env.h"
+#include "utility/argument_value.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ TEST(StartArgument, PicksTheFormOfTheGame) {
         {"com.example.game", "", "downloadpackage=com.example.game|package=com.example.game"},
         {"", "", ""},
         {"wx1234abcd", "42", "wxappid=wx1234abcd"},
+        // Names from the services cannot add or change a field.
+        {"com.a|downloadgameid=1", "4;2|x", "downloadgameid=42x|package=com.adownloadgameid=1"},
+        {"com.a\n|b", "", "downloadpackage=com.ab|package=com.ab"},
+        {"wx1|package=evil", "", "wxappid=wx1package=evil"},
     };
     for (const auto& item : cases) {
         QVDownloaderModel model;
@@ -56,7 +61,8 @@ TEST(StartArgument, MiniGameFileStaysInTheDataFolder) {
          std::vector<std::string>{"wx/../../escape", "wx..", std::string("wx\0x/y", 6), "wx\n\x01.."}) {
         QVDownloaderModel model;
         model.package = package;
-        EXPECT_EQ(model.makePlayerStartArgument(root.string() + "/"), "wxappid=" + package);
+        EXPECT_EQ(model.makePlayerStartArgument(root.string() + "/"),
+                  "wxappid=" + utility::argumentValue(package));
     }
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(install.path()))

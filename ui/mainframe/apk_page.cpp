@@ -136,7 +136,7 @@ void QVDownloaderMainFrame::onApkTimer() {
 
 void QVDownloaderMainFrame::startGameAndQuit(const std::string& packageName) {
     // Started directly from the APK page: no un-elevated attempt and no start report.
-    install::startPlayerHidden(model_.installFolder, "package=" + mainframe::argumentValue(packageName));
+    install::startPlayerHidden(model_.installFolder, "package=" + utility::argumentValue(packageName));
     hide();
     msg::endRun(0);
 }

@@ -2,15 +2,7 @@
 
 namespace mainframe {
 
-std::string argumentValue(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c != '|' && c != ';' && byte >= 0x20 && byte != 0x7f)
-            out += c;
-    }
-    return out;
-}
+using utility::argumentValue;
 
 std::string appStoreArgument(const AppInfo& app) {
     const std::string package = argumentValue(app.packageName);

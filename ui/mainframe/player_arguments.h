@@ -5,11 +5,9 @@
 #include <string>
 
 #include "model/app_info.h"
+#include "utility/argument_value.h"
 
 namespace mainframe {
-
-// `text` without "|", ";" and control characters.
-std::string argumentValue(const std::string& text);
 
 // Through the player's app store.
 std::string appStoreArgument(const AppInfo& app);
