@@ -1,6 +1,8 @@
 #pragma once
 // Reading the documents the web services return. A document is refused when it is larger than
-// kMaxJsonDocument, is no well-formed UTF-8 JSON or nests without end (parsed without recursion).
+// kMaxJsonDocument, is no well-formed UTF-8 JSON or nests without end (parsed without recursion). Every
+// string read from a document is valid UTF-8: an escaped surrogate without its other half reads as
+// U+FFFD.
 
 #include <rapidjson/document.h>
 
