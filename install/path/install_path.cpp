@@ -1,7 +1,10 @@
 #include "install/path/install_path.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 
 namespace install {
@@ -138,16 +141,49 @@ std::string getMaxFreeSpaceDrive(const IDriveProbe& probe, bool& isSSD) {
     return root;
 }
 
+std::string resolvedPath(const std::string& path) {
+    const std::string p = withSlashes(trimBlanks(path));
+    std::string base;
+    if (p.empty() || p.front() != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        base = here && std::string_view(here) != "/" ? here : "";
+        std::free(here);
+    }
+    // Each existing step is resolved with every link in it; once a name does not exist, the rest is
+    // only names, and ".." leaves them one by one.
+    for (std::size_t start = 0; start <= p.size();) {
+        const std::size_t slash = std::min(p.find('/', start), p.size());
+        const std::string name = p.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            const auto last = base.rfind('/');
+            base.erase(last == std::string::npos ? 0 : last);
+            continue;
+        }
+        const std::string candidate = base + "/" + name;
+        char* real = ::realpath(candidate.c_str(), nullptr);
+        base = real ? (std::string(real) == "/" ? "" : real) : candidate;
+        std::free(real);
+    }
+    return base.empty() ? "/" : base;
+}
+
 bool isSystemFolder(const std::string& path) {
     static constexpr std::array<std::string_view, 9> kFolders = {"/usr", "/bin",  "/sbin", "/etc", "/boot",
                                                                  "/opt", "/proc", "/sys",  "/dev"};
-    const std::string p = normalizePath(trimBlanks(path));
-    for (const auto folder : kFolders)
-        if (beneath(p, std::string(folder)))
+    // The text as typed, and where it leads once its links and ".." are followed.
+    for (const std::string& p : {normalizePath(trimBlanks(path)), resolvedPath(path)}) {
+        for (const auto folder : kFolders)
+            if (beneath(p, std::string(folder)))
+                return true;
+        // /lib, /lib32, /lib64, /libx32 and the like.
+        const std::string first = p.substr(0, p.find('/', 1));
+        if (first.rfind("/lib", 0) == 0 && first.find_first_not_of("0123456789x", 4) == std::string::npos)
             return true;
-    // /lib, /lib32, /lib64, /libx32 and the like.
-    const std::string first = p.substr(0, p.find('/', 1));
-    return first.rfind("/lib", 0) == 0 && first.find_first_not_of("0123456789x", 4) == std::string::npos;
+    }
+    return false;
 }
 
 bool isDriveRoot(const IDriveProbe& probe, const std::string& path) {

@@ -44,8 +44,12 @@ std::vector<Drive> listInstallDrives(const IDriveProbe& probe);
 // The root of the first drive with the highest score and its SSD flag; empty when no drive qualifies.
 std::string getMaxFreeSpaceDrive(const IDriveProbe& probe, bool& isSSD);
 
+// Where `path` leads: the longest part that exists with every link and ".." in it resolved, then the
+// names that do not exist yet (".." among them taken away). Absolute, without a trailing "/".
+std::string resolvedPath(const std::string& path);
+
 // True for the system's own folders (/usr, /bin, /sbin, /lib*, /etc, /boot, /opt, /proc, /sys, /dev) and
-// everything below them.
+// everything below them, as typed or as resolved.
 bool isSystemFolder(const std::string& path);
 
 // The drive root `path` names, if any ("/", a mount point, or a drive's root folder).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "install/path/calc_install_path.h"
 #include "install/path/path_choice.h"
 #include "standin/services/harness/log_capture.h"
@@ -89,6 +91,39 @@ TEST(InstallFolderRules, SystemFolders) {
         EXPECT_TRUE(isSystemFolder(path)) << path;
     for (const char* path : {"/home/u/usr", "/library/x", "/optical", "/srv/games"})
         EXPECT_FALSE(isSystemFolder(path)) << path;
+}
+
+// The refusal holds for where a folder leads, not only for how it is spelled: ".." and links are
+// followed as far as the folder exists, and "/opt" need not exist on this machine.
+TEST(InstallFolderRules, SystemFoldersReachedThroughDotsOrLinks) {
+    standin::TempFolder home;
+    const std::string base = home.path().string();
+    std::filesystem::create_directories(home.file("real/games"));
+    std::filesystem::create_symlink("/opt", home.file("to-opt"));
+    std::filesystem::create_symlink("/usr/share", home.file("to-share"));
+    std::filesystem::create_symlink(home.file("real"), home.file("to-real"));
+    std::filesystem::create_symlink(home.file("to-share"), home.file("chain"));
+    const struct {
+        std::string path;
+        bool system;
+    } cases[] = {
+        {"/tmp/../opt/x", true},
+        {"/tmp/../../../usr", true},
+        {base + "/to-opt", true},
+        {base + "/to-opt/new/deeper", true},
+        {base + "/chain/x", true},
+        {base + "/new/../to-share", true},
+        {base + "/real/../to-opt/x", true},
+        {base + "/to-real/games", false},
+        {base + "/to-real/../new/x", false},
+        {base + "/new/../../x", false},
+        {"/tmp/../optical", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSystemFolder(c.path), c.system) << c.path;
+    EXPECT_EQ(resolvedPath(base + "/to-real/./new/../games/"),
+              std::filesystem::canonical(home.file("real/games")).string());
+    EXPECT_EQ(resolvedPath("/tmp/../../.."), "/");
 }
 
 TEST(InstallFolderRules, PickedFolderBecomesInstallFolder) {
