@@ -120,8 +120,10 @@ void getProcessRunningMac(std::map<std::string, pid_t>& processes) {
             LOGP("process32First failed! err = %d", errno);
         return;
     }
+    // Another user's processes are not this run's to end, so they do not count as running.
     for (auto& entry : entries)
-        processes.emplace(std::move(entry.image), entry.pid);
+        if (ownedByThisRunsUser(entry.pid))
+            processes.emplace(std::move(entry.image), entry.pid);
 }
 
 ProcessTree findProcessTree(const std::string& imageName) {

@@ -12,8 +12,9 @@
 
 namespace utility::process {
 
-// Adds image name -> pid for every running process, the lowest pid of each name winning; names already
-// in the map stay. On failure the map is left as it was.
+// Adds image name -> pid for every running process of this run's user (as findProcessTree takes them),
+// the lowest pid of each name winning; names already in the map stay. On failure the map is left as it
+// was.
 void getProcessRunningMac(std::map<std::string, pid_t>& processes);
 
 // The processes of that image name and all their descendants, never this process nor another user's

@@ -186,6 +186,49 @@ TEST_F(ProcessTest, ProcessMapKeepsTheFirstProcessOfEachName) {
     ::kill(second, SIGKILL);
 }
 
+// Another user's player is not this run's to end, so it never counts as running. That user is nobody,
+// started here when the test runs as root, else any process of another user.
+TEST_F(ProcessTest, ProcessMapLeavesOtherUsersProcessesOut) {
+    const std::string name = "mrother" + std::to_string(::getpid());
+    pid_t other = -1;
+    if (::geteuid() == 0) {
+        const std::string program = uniqueProgram(home_, "/bin/sleep", name);
+        std::filesystem::permissions(home_.root(), std::filesystem::perms::all);
+        std::filesystem::permissions(program, std::filesystem::perms::all);
+        other = ::fork();
+        if (other == 0) {
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+                ::execl(program.c_str(), name.c_str(), "1000", nullptr);
+            ::_exit(1);
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe", error);
+            return !error && exe.filename() == name;
+        }));
+    } else {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            struct stat info {};
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") == std::string::npos &&
+                ::stat(entry.path().c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+                other = std::stoi(pid);
+                break;
+            }
+        }
+        ASSERT_GT(other, 0) << "no process of another user to look at";
+    }
+    std::map<std::string, pid_t> processes;
+    process::getProcessRunningMac(processes);
+    if (::geteuid() == 0) {
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+    }
+    for (const auto& [image, pid] : processes)
+        EXPECT_NE(pid, other) << image;
+    EXPECT_FALSE(processes.count(name));
+}
+
 TEST_F(ProcessTest, KillProcessTreeEndsMatchesAndTheirDescendants) {
     // Orphaned grandchildren come back to this process, so their end can be waited for.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
