@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "standin/services/harness/log_capture.h"
@@ -232,13 +233,17 @@ TEST_F(CurlDownloaderTest, DownloadFileWritesTheBodyAndReportsProgressBelow100) 
     EXPECT_TRUE(client.downloadFile(target.string(), url("/big.bin"), {}));
 }
 
-TEST_F(CurlDownloaderTest, FailedDownloadFileKeepsThePartialFile) {
+// A cut transfer never stands as the file: the target keeps what it held, and no piece is left.
+TEST_F(CurlDownloaderTest, FailedDownloadFileLeavesTheTargetAsItWas) {
     standin::LogCapture log;
     ASSERT_TRUE(service->setFault(R"({"path": "/big.bin", "dropAfter": 100000})"));
-    const auto target = temp.path() / "partial.bin";
-    EXPECT_FALSE(client.downloadFile(target.string(), url("/big.bin"), {}));
-    ASSERT_TRUE(std::filesystem::exists(target));
-    EXPECT_EQ(std::filesystem::file_size(target), 100000u);
+    const auto folder = temp.path() / "cut";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(client.downloadFile((folder / "fresh.bin").string(), url("/big.bin"), {}));
+    std::ofstream(folder / "kept.bin") << "kept";
+    EXPECT_FALSE(client.downloadFile((folder / "kept.bin").string(), url("/big.bin"), {}));
+    EXPECT_EQ(readFile(folder / "kept.bin"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_TRUE(log.contains("download error Transferred a partial file"));
     EXPECT_TRUE(log.contains("curl download file error Transferred a partial file"));
 

@@ -217,7 +217,7 @@ TEST_F(HttpDownloaderTest, CancelEndsABlockedReadAndTheNextDownloadRuns) {
     signal.first.get_future().wait();
     downloader.cancel();
     EXPECT_FALSE(download.get());
-    EXPECT_EQ(readFile(dir_ / "part"), "first");
+    EXPECT_TRUE(fs::is_empty(dir_));  // a cut transfer never stands as the file, nor leaves a piece
     EXPECT_TRUE(log.has(
         "utility::CHttpClient::readBody",
         "read failed! error = " + std::to_string(G_IO_ERROR_CANCELLED) + " (Operation was cancelled)."));

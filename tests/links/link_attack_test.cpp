@@ -145,11 +145,11 @@ TEST_F(LinkAttack, ReadersRefuseLinksInTheUsersFolders) {
     const std::string package = plant("orvelle/Mirelo9/package.run");
     standin::LogCapture log;
 
-    const std::string packed = home_.file("data/downloader/packed.log");
+    const std::string packed = home_.file("data/packed.log");
     ASSERT_TRUE(report::writePackedLog(packed, report::existingLogSources(home_.dataDir() + "/")));
     EXPECT_EQ(readFile(packed).find(kSecret), std::string::npos);
     EXPECT_TRUE(log.contains("refused to read [ " + logSource + " ]: a link"));
-    EXPECT_FALSE(report::zipSingleFile(logSource, home_.file("data/downloader/x.zip")));
+    EXPECT_FALSE(report::zipSingleFile(logSource, home_.file("data/x.zip")));
 
     EXPECT_FALSE(download::openVerifiedPackage(package, {}));
     EXPECT_FALSE(download::checkPackageSignature(package, {}));

@@ -142,9 +142,8 @@ TEST_F(AtomicFileTest, OwnFilesOnlyAreRead) {
         const FileRead read = readOwnFileCapped(c.path, 99);
         EXPECT_EQ(read.error, c.error) << c.path;
         EXPECT_EQ(read.bytes, c.error == 0 ? "mine" : "") << c.path;
-        EXPECT_EQ(log.contains("refused to read [ " + c.path + " ]: "), c.why != nullptr) << c.path;
-        if (c.why)
-            EXPECT_TRUE(log.contains(c.why)) << c.path;
+        const std::string refusal = "refused to read [ " + c.path + " ]: " + (c.why ? c.why : "");
+        EXPECT_EQ(log.contains(refusal), c.why != nullptr) << c.path;
     }
     EXPECT_EQ(readOwnFileCapped(foreign, 1 << 20, FileOwners::kRunningUserOrRoot).ok(), ::geteuid() != 0);
     EXPECT_NE(openOwnFileStream(out("mine")), nullptr);
