@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "config/settings.h"
 #include "download/segmented/part_binding.h"
 #include "download/signature/package_signature.h"
 #include "install/run/installer_run.h"
@@ -158,6 +159,16 @@ TEST_F(LinkAttack, ReadersRefuseLinksInTheUsersFolders) {
     utility::IniFile ini;
     EXPECT_FALSE(ini.load(plant("orvelle/Mirelo9/data/data.ini")));
     EXPECT_TRUE(ini.sections().empty());
+
+    // Settings may be root's, but never reached through a link.
+    const std::string hosts = outside_.write("settings.ini", "[hosts]\ndownload=https://elsewhere.example\n");
+    const std::string settingsLink = home_.file("settings.ini");
+    fs::create_symlink(hosts, settingsLink);
+    config::loadSettings(settingsLink);
+    EXPECT_NE(config::settings().downloadHost, "https://elsewhere.example");
+    EXPECT_TRUE(log.contains("refused to read [ " + settingsLink + " ]: a link"));
+    config::loadSettings(hosts);
+    EXPECT_EQ(config::settings().downloadHost, "https://elsewhere.example");
 }
 
 }  // namespace
