@@ -1,11 +1,13 @@
-// Process entry: platform start, the log, the run's identity, the skin, then the controller's run on the
-// GTK main loop until the user interface (or SIGTERM/SIGINT) ends it, and the controller's shutdown.
+// Process entry: the drop from root to the invoking user, platform start, the log, the run's identity, the
+// skin, then the controller's run on the GTK main loop until the user interface (or SIGTERM/SIGINT) ends
+// it, and the controller's shutdown.
 
 #include <curl/curl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "app/controller/controller_settings.h"
@@ -23,6 +25,7 @@
 #include "ui/image/qv_image_control.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
+#include "utility/privilege_drop.h"
 #include "utility/ufile.h"
 #include "utility/window_actions.h"
 
@@ -57,6 +60,12 @@ gboolean quitOnSignal(gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any folder is resolved, file created or thread started: all of them belong to the user.
+    const utility::privilege::DropResult drop = utility::privilege::dropToInvokingUser();
+    if (drop.kind == utility::privilege::DropPlan::Kind::Refuse) {
+        std::fprintf(stderr, "%s\n", drop.error.c_str());
+        return 1;
+    }
     const std::string commandLine = rawCommandLine(argc, argv);
     // The command line belongs to the program's own grammar, so GTK gets none of it.
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -75,6 +84,8 @@ int main(int argc, char** argv) {
     if (haveDataFolder)
         common::setLogFilePath(dataFolder + "downloader.log");
     LOGT("wWinMain", "\r\n\r\n start run");
+    if (drop.kind == utility::privilege::DropPlan::Kind::Drop)
+        LOGT("wWinMain", "dropped root to uid %u (%s)", static_cast<unsigned>(drop.uid), drop.via.c_str());
     // Hosts and shared constants must be known before the identity and the reporter use them.
     config::loadSettings();
     ConfigImp::instance().useSettings(config::settings());
