@@ -13,7 +13,6 @@
 
 #include "base/log/log.h"
 #include "utility/pidfd.h"
-#include "utility/process_spawn.h"
 #include "utility/unique_fd.h"
 
 namespace utility::process {
@@ -88,16 +87,11 @@ bool listProcesses(std::vector<ProcessEntry>& entries, bool withParents, bool& o
 // The process behind a listed pid, held by a pidfd opened before its name and parent are read again; kept
 // only when the pidfd shows it still running after that read, so the name is the one of the process the
 // pidfd names (a pid freed and given to another process meanwhile drops out).
-// Only processes of this run's user are ended: ours, or, when we run as root for a user through sudo or
-// pkexec, that user's (the player runs as them).
+// Only processes of this run's user are ended (start-up left root for the invoking user, so the player
+// runs as we do).
 bool ownedByThisRunsUser(pid_t pid) {
     struct stat info {};
-    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0)
-        return false;
-    if (info.st_uid == ::getuid())
-        return true;
-    const auto user = invokingUser();
-    return user && info.st_uid == user->uid;
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 && info.st_uid == ::getuid();
 }
 
 bool confirmThroughPidfd(pid_t pid, UniqueFd& pidfd, ProcessEntry& entry) {

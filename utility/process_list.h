@@ -17,9 +17,9 @@ namespace utility::process {
 // was.
 void getProcessRunningMac(std::map<std::string, pid_t>& processes);
 
-// The processes of that image name and all their descendants, never this process nor another user's
-// (but the sudo or pkexec user's when we run as root for them), each held by a pidfd
-// opened before its name was confirmed, so that a pid given to another process cannot be signalled.
+// The processes of that image name and all their descendants, never this process nor another user's, each
+// held by a pidfd opened before its name was confirmed, so that a pid given to another process cannot be
+// signalled.
 struct ProcessTreeMember {
     pid_t pid;
     UniqueFd pidfd;

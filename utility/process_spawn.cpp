@@ -1,17 +1,12 @@
 #include "utility/process_spawn.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "utility/pidfd.h"
 #include "utility/unique_fd.h"
@@ -25,43 +20,6 @@ constexpr int kProgramFd = 3;
 // Marks the descriptors close-on-exec instead of closing them (Linux 5.11).
 constexpr unsigned kCloseRangeCloexec = 1u << 2;
 
-// Variables that name another user's files; a program started as the invoking user goes without them.
-bool isReplacedVariable(const char* entry) {
-    static const char* const kNames[] = {"HOME=",
-                                         "USER=",
-                                         "LOGNAME=",
-                                         "XDG_RUNTIME_DIR=",
-                                         "XDG_CONFIG_HOME=",
-                                         "XDG_DATA_HOME=",
-                                         "XDG_CACHE_HOME=",
-                                         "XDG_STATE_HOME=",
-                                         "MAIL=",
-                                         "SUDO_COMMAND=",
-                                         "SUDO_USER=",
-                                         "SUDO_UID=",
-                                         "SUDO_GID=",
-                                         "PKEXEC_UID="};
-    for (const char* name : kNames)
-        if (std::strncmp(entry, name, std::strlen(name)) == 0)
-            return true;
-    return false;
-}
-
-std::vector<std::string> environmentFor(const std::optional<UserIdentity>& user) {
-    std::vector<std::string> out;
-    for (char** entry = environ; *entry; ++entry)
-        if (!user || !isReplacedVariable(*entry))
-            out.emplace_back(*entry);
-    if (user) {
-        out.push_back("HOME=" + user->home);
-        out.push_back("USER=" + user->name);
-        out.push_back("LOGNAME=" + user->name);
-        if (!user->runtimeDir.empty())
-            out.push_back("XDG_RUNTIME_DIR=" + user->runtimeDir);
-    }
-    return out;
-}
-
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> out;
     for (auto& text : texts)
@@ -71,8 +29,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 // In the child between fork and exec: async-signal-safe calls only. Returns only on failure, with errno.
-void becomeProgram(const SpawnRequest& request, char** argv, char** envp, int groupsCount,
-                   const gid_t* groups) {
+void becomeProgram(const SpawnRequest& request, char** argv) {
     ::setsid();
     sigset_t none;
     sigemptyset(&none);
@@ -91,22 +48,12 @@ void becomeProgram(const SpawnRequest& request, char** argv, char** envp, int gr
     const unsigned firstToClose = request.executableFd >= 0 ? kProgramFd + 1 : kProgramFd;
     if (::syscall(SYS_close_range, firstToClose, ~0u, kCloseRangeCloexec) != 0)
         return;
-    if (request.user) {
-        if (::setgroups(static_cast<size_t>(groupsCount), groups) != 0 || ::setgid(request.user->gid) != 0 ||
-            ::setuid(request.user->uid) != 0)
-            return;
-        // Never keep a way back to root.
-        if (::setuid(0) == 0) {
-            errno = EPERM;
-            return;
-        }
-    }
     if (!request.workingFolder.empty() && ::chdir(request.workingFolder.c_str()) != 0)
         return;
     if (request.executableFd >= 0)
-        ::syscall(SYS_execveat, kProgramFd, "", argv, envp, AT_EMPTY_PATH);
+        ::syscall(SYS_execveat, kProgramFd, "", argv, environ, AT_EMPTY_PATH);
     else
-        ::execve(request.path.c_str(), argv, envp);
+        ::execve(request.path.c_str(), argv, environ);
 }
 
 }  // namespace
@@ -119,19 +66,7 @@ ProcessHandle spawnProcess(const SpawnRequest& request) {
     std::vector<std::string> args;
     args.push_back(!request.path.empty() ? request.path : "/dev/fd/" + std::to_string(kProgramFd));
     args.insert(args.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<std::string> env = environmentFor(request.user);
     std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
-    std::vector<gid_t> groups(256);
-    int groupsCount = static_cast<int>(groups.size());
-    if (request.user) {
-        if (::getgrouplist(request.user->name.c_str(), request.user->gid, groups.data(), &groupsCount) < 0)
-            groupsCount = 0;
-        if (groupsCount == 0) {
-            groups[0] = request.user->gid;
-            groupsCount = 1;
-        }
-    }
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return {};
@@ -144,7 +79,7 @@ ProcessHandle spawnProcess(const SpawnRequest& request) {
         // Out of the way of the descriptor numbers the program gets.
         const int errorFd = ::fcntl(report[1], F_DUPFD_CLOEXEC, 10);
         if (errorFd >= 0) {
-            becomeProgram(request, argv.data(), envp.data(), groupsCount, groups.data());
+            becomeProgram(request, argv.data());
             const int err = errno;
             const ssize_t ignored = ::write(errorFd, &err, sizeof err);
             (void)ignored;
@@ -168,32 +103,6 @@ ProcessHandle spawnProcess(const SpawnRequest& request) {
         return {};
     }
     return ProcessHandle(pid, UniqueFd(pidfd));
-}
-
-std::optional<UserIdentity> invokingUser() {
-    if (::geteuid() != 0)
-        return std::nullopt;
-    const char* text = std::getenv("SUDO_UID");
-    if (!text || !*text)
-        text = std::getenv("PKEXEC_UID");
-    if (!text || !*text)
-        return std::nullopt;
-    char* end = nullptr;
-    const unsigned long uid = std::strtoul(text, &end, 10);
-    if (*end != '\0' || uid == 0 || uid > 0x7FFFFFFF)
-        return std::nullopt;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return std::nullopt;
-    UserIdentity user{found->pw_uid, found->pw_gid, found->pw_name, found->pw_dir ? found->pw_dir : "/", {}};
-    const std::string runtime = "/run/user/" + std::to_string(user.uid);
-    struct stat st {};
-    if (::lstat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user.uid &&
-        (st.st_mode & 0777) == 0700)
-        user.runtimeDir = runtime;
-    return user;
 }
 
 }  // namespace utility::process

@@ -9,7 +9,6 @@
 #include "utility/process.h"
 #include "utility/process_list.h"
 #include "utility/process_spawn.h"
-#include "utility/ufile.h"
 
 namespace install {
 namespace {
@@ -37,19 +36,12 @@ int runUnelevated(const std::string& path, const std::string& arguments) {
         errno = E2BIG;
         return -1;
     }
-    const auto user = utility::process::invokingUser();
-    if (!user) {
-        errno = EPERM;
-        return -1;
-    }
+    // This process already runs as the user (start-up dropped root), so the player simply inherits that.
     utility::process::SpawnRequest request;
     request.path = path;
     if (!arguments.empty())
         request.arguments.push_back(arguments);
     request.show = true;
-    request.user = user;
-    // The user's home when there is one; this program's folder may be closed to that user.
-    request.workingFolder = utility::ufile::exists(user->home) ? user->home : "/";
     return utility::process::spawnProcess(request) ? 0 : -1;
 }
 

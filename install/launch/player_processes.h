@@ -14,9 +14,8 @@ inline constexpr char kBugReportImage[] = "bugreport";
 // The longest command line (quoted path, blank, arguments) an un-elevated start accepts.
 inline constexpr size_t kMaxUnelevatedCommandLine = 1022;
 
-// Starts `path` with `arguments` (one argument; none when empty) as the user who ran this program through
-// sudo or pkexec. 0 on success; -1 (errno set) when this program is not running as root for another user,
-// the command line is too long, or the start failed.
+// Starts `path` with `arguments` (one argument; none when empty) as this program runs. 0 on success; -1
+// (errno set) when the command line is too long or the start failed.
 int runUnelevated(const std::string& path, const std::string& arguments);
 
 // Starts the player in `installFolder` with `arguments`: un-elevated first, then as this program is.

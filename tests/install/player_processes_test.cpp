@@ -1,10 +1,10 @@
 #include "install/launch/player_processes.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -96,30 +96,22 @@ TEST(PlayerLaunch, ArgumentsReachThePlayerAsOneArgument) {
 }
 
 TEST(PlayerLaunch, UnelevatedStartRefusesWhatItCannotDo) {
-    ::unsetenv("SUDO_UID");
-    ::unsetenv("PKEXEC_UID");
     EXPECT_EQ(runUnelevated("/bin/true", std::string(kMaxUnelevatedCommandLine, 'a')), -1);
-    EXPECT_EQ(runUnelevated("/bin/true", ""), -1);
+    EXPECT_EQ(errno, E2BIG);
+    EXPECT_EQ(runUnelevated("/nonexistent/vurezeda", ""), -1);
+    EXPECT_EQ(runUnelevated("/bin/true", ""), 0);
 }
 
-TEST(PlayerLaunch, RootDropsToTheInvokingUser) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || !nobody)
-        GTEST_SKIP() << "needs root and a user named nobody";
+// Start-up has already become the invoking user; a start never switches to the one sudo named.
+TEST(PlayerLaunch, ThePlayerRunsAsThisProgramWhoeverSudoNamed) {
     PlayerFolder player;
-    ::setenv("SUDO_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    ::setenv("SUDO_UID", std::to_string(::getuid() + 1).c_str(), 1);
     startPlayer(player.folder(), "package=com.example.game", true);
     ::unsetenv("SUDO_UID");
     const std::string record = player.waitForRecord();
     EXPECT_NE(record.find("args=package=com.example.game\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("uid=" + std::to_string(nobody->pw_uid) + "\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("user=nobody\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("home=" + std::string(nobody->pw_dir) + "\n"), std::string::npos) << record;
-
-    // Running as root for that user, their player is ours to end.
-    ::setenv("SUDO_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    EXPECT_NE(record.find("uid=" + std::to_string(::getuid()) + "\n"), std::string::npos) << record;
     killMainExe();
-    ::unsetenv("SUDO_UID");
     EXPECT_FALSE(playerRunning());
 }
 
