@@ -3,7 +3,8 @@
 # services on loopback serving a signed stand-in package, publishes the program under an offer's file name
 # in a private home and runs it. With a display the user clicks through the real window; without one the
 # window is worked under a virtual X server (Install, wait). Prints what happened and ends with one line
-# saying whether the run succeeded; the exit status says the same.
+# saying whether the run succeeded; the exit status says the same. Arguments go to the job (as root:
+# --as USER, --sudo-from USER, --pkexec-from USER).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -16,7 +17,7 @@ mkdir -p "$job"
 main_job="$build/standin/user/mirelo-main-job"
 
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${MIRELO_DRIVE:-}" ]]; then
-  exec "$main_job" --folder "$job" --interactive
+  exec "$main_job" --folder "$job" --interactive "$@"
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$main_job" --folder "$job"
+exec xvfb-run -a -s "-screen 0 1920x1080x24" "$main_job" --folder "$job" "$@"

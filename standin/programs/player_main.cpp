@@ -1,5 +1,5 @@
-// The player: records how it was started (arguments, user, working folder) in "vurezeda.record" beside
-// itself, then runs until it is ended.
+// The player: records how it was started (arguments, user and group, home, working folder) in
+// "vurezeda.record" beside itself, then runs until it is ended.
 
 #include <limits.h>
 #include <pwd.h>
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
         cwd[0] = '\0';
     standin::appendRecord(
         "vurezeda.record",
-        "args=" + line + "\nuid=" + std::to_string(::getuid()) + "\nuser=" + (user ? user->pw_name : "") +
+        "args=" + line + "\nuid=" + std::to_string(::getuid()) + "\ngid=" + std::to_string(::getgid()) +
+            "\nuser=" + (user ? user->pw_name : "") +
             "\nhome=" + (std::getenv("HOME") ? std::getenv("HOME") : "") + "\ncwd=" + cwd + "\n");
     for (;;)
         ::pause();

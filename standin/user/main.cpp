@@ -1,12 +1,15 @@
-// mirelo-main-job --folder <dir> [--interactive]
+// mirelo-main-job --folder <dir> [--interactive] [--as USER | --sudo-from USER | --pkexec-from USER]
 // The whole job on the built-in default: the stand-in services on loopback serving the signed package,
-// the program published under an offer's name in a private home. --interactive leaves the window to the
+// the program published under an offer's name in a private home. Run as root, --as starts the program as
+// USER in USER's home, and --sudo-from and --pkexec-from start it as root the way sudo or pkexec would for
+// USER (HOME a folder of the job standing in for root's). --interactive leaves the window to the
 // user; otherwise the window is worked here (Install, wait). Prints what the run left behind and ends with
 // one line saying whether it succeeded (exit status 0) or not (1).
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "standin/user/job_steps.h"
 #include "standin/user/main_job.h"
@@ -20,18 +23,42 @@ constexpr std::chrono::minutes kWholeRun{3};
 int main(int argc, char** argv) {
     std::string folder;
     bool interactive = false;
+    standin::StartAs startAs = standin::StartAs::Caller;
+    std::string user;
+    const std::pair<const char*, standin::StartAs> starts[] = {{"--as", standin::StartAs::User},
+                                                               {"--sudo-from", standin::StartAs::Sudo},
+                                                               {"--pkexec-from", standin::StartAs::Pkexec}};
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
+        bool known = false;
+        for (const auto& [option, how] : starts) {
+            if (std::strcmp(argv[i], option) == 0 && i + 1 < argc) {
+                startAs = how;
+                user = argv[++i];
+                known = true;
+            }
+        }
+        if (known)
+            continue;
         if (std::strcmp(argv[i], "--interactive") == 0)
             interactive = true;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc)
             folder = argv[++i];
+        else
+            usage = true;
     }
-    if (folder.empty()) {
-        std::fprintf(stderr, "usage: %s --folder <dir> [--interactive]\n", argv[0]);
+    if (folder.empty() || usage) {
+        std::fprintf(stderr,
+                     "usage: %s --folder <dir> [--interactive] [--as USER | --sudo-from USER | --pkexec-from "
+                     "USER]\n",
+                     argv[0]);
         return 2;
     }
     // The game service knows the offer's game, so that the run ends with the game's launcher.
-    standin::MainJob job(folder, {.packageFile = MIRELO_JOB_PACKAGE, .customGameJson = standin::kCustomGame});
+    standin::MainJob job(folder, {.packageFile = MIRELO_JOB_PACKAGE,
+                                  .customGameJson = standin::kCustomGame,
+                                  .startAs = startAs,
+                                  .user = user});
     if (!job.ready()) {
         std::printf("RUN FAILED: %s\n", job.error().c_str());
         return 1;
@@ -52,6 +79,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s", standin::describeRun(job).c_str());
     std::printf("program log: %s/.local/share/downloader/downloader.log\n", job.home().c_str());
+    if (!job.rootHome().empty())
+        std::printf("stand-in for root's home: %s\n", job.rootHome().c_str());
     if (error.empty())
         std::printf("RUN SUCCEEDED: the player was installed into %s and is running\n",
                     job.installFolder().c_str());

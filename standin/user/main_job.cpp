@@ -2,9 +2,11 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <rapidjson/document.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,20 +86,79 @@ std::string withBase(std::string text, const std::string& base) {
     return text;
 }
 
-// Ends every process whose program lies under `folder` (the player programs of one run).
-void endProgramsUnder(const std::string& folder) {
-    if (folder.empty())
-        return;
+// The process ids in /proc whose program is `accept`ed (by its resolved path).
+template <typename Accept>
+std::vector<pid_t> processesRunning(Accept accept) {
+    std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
-        if (!error && exe.string().rfind(folder, 0) == 0)
-            ::kill(std::stoi(name), SIGKILL);
+        std::error_code gone;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", gone);
+        if (!gone && accept(exe.string()))
+            found.push_back(std::stoi(name));
     }
+    return found;
 }
+
+// The folder as the kernel names it (the form /proc/<pid>/exe takes), "" when it does not exist.
+std::string resolved(const std::string& folder) {
+    std::error_code error;
+    const fs::path real = folder.empty() ? fs::path() : fs::canonical(folder, error);
+    return error ? std::string() : real.string();
+}
+
+// Ends every process whose program lies under `folder` (the player programs of one run).
+void endProgramsUnder(const std::string& folder) {
+    const std::string real = resolved(folder);
+    if (real.empty())
+        return;
+    for (pid_t pid : processesRunning([&](const std::string& exe) { return exe.rfind(real + "/", 0) == 0; }))
+        ::kill(pid, SIGKILL);
+}
+
+// The numbers after a "Name:" label of /proc/<pid>/status.
+std::vector<unsigned long> numbers(const std::string& text) {
+    std::vector<unsigned long> values;
+    std::istringstream in(text);
+    for (unsigned long value; in >> value;)
+        values.push_back(value);
+    return values;
+}
+
+// Sets `variable` ("NAME=value") in `variables`, in place of any earlier value.
+void putVariable(std::vector<std::string>& variables, const std::string& variable) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::erase_if(variables, [&name](const std::string& item) { return item.rfind(name, 0) == 0; });
+    variables.push_back(variable);
+}
+
+// The value of `key` in a record of "key=value" lines, "" when missing.
+std::string recordField(const std::string& record, const std::string& key) {
+    std::istringstream lines(record);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+// A copy of the display's cookie, for the user to read.
+constexpr const char* kCookieFile = ".Xauthority-mirelo-job";
+
+// What the job puts into a home, relative to it; given to the home's user when the job is root.
+const char* const kHomeEntries[] = {"runtime",
+                                    "Desktop",
+                                    "bin",
+                                    "bin/open-url",
+                                    ".local",
+                                    ".local/share",
+                                    ".local/share/applications",
+                                    ".local/share/applications/open-url.desktop",
+                                    ".config",
+                                    ".config/mimeapps.list",
+                                    kCookieFile};
 
 }  // namespace
 
@@ -113,10 +174,27 @@ MainJob::~MainJob() {
 
 bool MainJob::prepare() {
     std::error_code error;
+    fs::create_directories(folder_, error);
+    const bool anotherUser = setup_.startAs != StartAs::Caller;
+    if (anotherUser && !prepareUser())
+        return false;
     fs::create_directories(home_ / "runtime", error);
     fs::permissions(home_ / "runtime", fs::perms::owner_all, error);
     fs::create_directories(home_ / "Desktop", error);
     installUrlRecorder(home_);
+    // The display's cookie (when it has one) in the user's home, as their session would have it.
+    const char* cookie = std::getenv("XAUTHORITY");
+    if (anotherUser && cookie && *cookie)
+        fs::copy_file(cookie, home_ / kCookieFile, fs::copy_options::overwrite_existing, error);
+    for (const char* entry : kHomeEntries) {
+        struct stat st {};
+        const fs::path path = home_ / entry;
+        if (anotherUser && ::lstat(path.c_str(), &st) == 0 && st.st_uid != uid_ &&
+            ::lchown(path.c_str(), uid_, gid_) != 0) {
+            error_ = "cannot give " + path.string() + " to " + setup_.user;
+            return false;
+        }
+    }
 
     writeSettingsFile(folder_ / "services.ini", "http://127.0.0.1:1", kSalt, kMultiplier);
     services_ = std::make_unique<StandinProcess>(folder_ / "services", (folder_ / "services.ini").string());
@@ -166,11 +244,55 @@ bool MainJob::prepare() {
     return true;
 }
 
+bool MainJob::prepareUser() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (setup_.user.empty() ||
+        ::getpwnam_r(setup_.user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        error_ = "no user named \"" + setup_.user + "\"";
+        return false;
+    }
+    if (found->pw_uid == 0 || ::geteuid() != 0) {
+        error_ = "starting the program as or for " + setup_.user + " takes root, and a user who is not root";
+        return false;
+    }
+    uid_ = found->pw_uid;
+    gid_ = found->pw_gid;
+    shell_ = found->pw_shell && *found->pw_shell ? found->pw_shell : "/bin/sh";
+    home_ = found->pw_dir ? found->pw_dir : "";
+    std::error_code error;
+    if (!home_.is_absolute() || !fs::is_directory(home_, error)) {
+        error_ = setup_.user + " has no home folder";
+        return false;
+    }
+    // The user reaches the published program and its settings.
+    fs::permissions(folder_,
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                        fs::perms::others_exec | fs::perms::others_read,
+                    error);
+    for (fs::path step = folder_;; step = step.parent_path()) {
+        struct stat st {};
+        if (::stat(step.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) {
+            error_ = setup_.user + " cannot reach " + folder_.string() + ": " + step.string() + " is closed";
+            return false;
+        }
+        if (step == step.root_path())
+            break;
+    }
+    rootHome_ = folder_ / "root-home";
+    fs::create_directories(rootHome_, error);
+    fs::permissions(rootHome_, fs::perms::owner_all, error);
+    return !error;
+}
+
 std::string MainJob::packageUrl() const {
     return services_->baseUrl() + "/" + kPackageName;
 }
 
 std::vector<std::string> MainJob::programEnvironment() const {
+    const bool anotherUser = setup_.startAs != StartAs::Caller;
+    // The job's own start-up knobs and identity are never handed on as they are.
     const char* replaced[] = {"HOME=",
                               "XDG_DATA_HOME=",
                               "XDG_CONFIG_HOME=",
@@ -179,28 +301,74 @@ std::vector<std::string> MainJob::programEnvironment() const {
                               "MIRELO_SETTINGS=",
                               "GSETTINGS_BACKEND=",
                               "NO_AT_BRIDGE=",
-                              "XDG_DESKTOP_DIR="};
+                              "XDG_DESKTOP_DIR=",
+                              "SUDO_",
+                              "PKEXEC_UID="};
+    // Nor, when the program starts as or for another user, anything naming this process's user.
+    const char* identity[] = {"USER=", "LOGNAME=", "SHELL=", "MAIL=", "XDG_"};
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         bool keep = true;
         for (const char* name : replaced)
             keep = keep && std::strncmp(*entry, name, std::strlen(name)) != 0;
+        for (const char* name : identity)
+            keep = keep && !(anotherUser && std::strncmp(*entry, name, std::strlen(name)) == 0);
         if (keep)
             variables.push_back(*entry);
     }
     const std::string home = home_.string();
+    std::vector<std::string> session = {
+        "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home + "/runtime"};
+    if (anotherUser) {
+        for (const std::string& variable :
+             {"USER=" + setup_.user, "LOGNAME=" + setup_.user, "SHELL=" + shell_})
+            session.push_back(variable);
+    }
+    const std::vector<std::string> root = {"HOME=" + rootHome_.string(), "USER=root", "LOGNAME=root",
+                                           "SHELL=/bin/sh"};
+    const std::vector<std::string> sudo = {"SUDO_UID=" + std::to_string(uid_),
+                                           "SUDO_GID=" + std::to_string(gid_), "SUDO_USER=" + setup_.user,
+                                           "SUDO_COMMAND=" + program_.string()};
+    std::vector<std::string> added;
+    switch (setup_.startAs) {
+        case StartAs::Caller:
+        case StartAs::User:
+            added = session;
+            break;
+        case StartAs::Sudo:
+            added = root;
+            added.insert(added.end(), sudo.begin(), sudo.end());
+            break;
+        case StartAs::SudoKeepingEnvironment:
+            added = session;
+            added.insert(added.end(), sudo.begin(), sudo.end());
+            break;
+        case StartAs::Pkexec:
+            added = root;
+            added.push_back("PKEXEC_UID=" + std::to_string(uid_));
+            break;
+    }
     for (const std::string& variable :
-         {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
-          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home + "/runtime",
-          "MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(), std::string("GSETTINGS_BACKEND=memory"),
+         {"MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(), std::string("GSETTINGS_BACKEND=memory"),
           std::string("NO_AT_BRIDGE=1")})
-        variables.push_back(variable);
-    variables.insert(variables.end(), setup_.environment.begin(), setup_.environment.end());
+        added.push_back(variable);
+    std::error_code error;
+    if (anotherUser && fs::exists(home_ / kCookieFile, error))
+        added.push_back("XAUTHORITY=" + (home_ / kCookieFile).string());
+    added.insert(added.end(), setup_.environment.begin(), setup_.environment.end());
+    for (const std::string& variable : added)
+        putVariable(variables, variable);
     return variables;
 }
 
 std::vector<std::string> MainJob::programCommand() const {
-    std::vector<std::string> words;
+    std::vector<std::string> words = setup_.launcher;
+    if (setup_.startAs == StartAs::User) {
+        // setpriv execs, so the program keeps the process id handed back.
+        words.insert(words.end(), {"setpriv", "--reuid=" + std::to_string(uid_),
+                                   "--regid=" + std::to_string(gid_), "--init-groups", "--"});
+    }
     if (!setup_.machineFiles.empty() || !setup_.smallDisk.empty()) {
         // unshare and sh both exec, so the program keeps the process id handed back.
         std::string script;
@@ -216,7 +384,8 @@ std::vector<std::string> MainJob::programCommand() const {
         if (!setup_.smallDisk.empty())
             script += "mkdir -p '" + setup_.smallDisk + "' && mount -t tmpfs -o size=1m tmpfs '" +
                       setup_.smallDisk + "' && ";
-        words = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script + "exec \"$@\"", "sh"};
+        words.insert(words.end(), {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                   script + "exec \"$@\"", "sh"});
     }
     words.push_back(program_.string());
     for (const std::string& argument : setup_.arguments)
@@ -331,6 +500,37 @@ std::string MainJob::playerRecord() const {
     return folder.empty() ? "" : readFile(fs::path(folder) / "vurezeda.record");
 }
 
+std::optional<ProcessCredentials> MainJob::playerProcess() const {
+    const std::string folder = resolved(installFolder());
+    if (folder.empty())
+        return std::nullopt;
+    const std::string player = folder + "/vurezeda";
+    const auto found = processesRunning([&](const std::string& exe) { return exe == player; });
+    if (found.empty())
+        return std::nullopt;
+    ProcessCredentials process;
+    process.pid = found.front();
+    std::istringstream status(readFile("/proc/" + std::to_string(process.pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        const auto colon = line.find(':');
+        const std::string label = line.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
+        if (label == "Uid")
+            process.uids = numbers(value);
+        else if (label == "Gid")
+            process.gids = numbers(value);
+        else if (label == "Groups")
+            process.groups = numbers(value);
+        else if (label == "CapEff")
+            std::istringstream(value) >> process.effectiveCaps;
+        else if (label == "CapPrm")
+            std::istringstream(value) >> process.permittedCaps;
+    }
+    if (process.uids.empty())
+        return std::nullopt;
+    return process;
+}
+
 std::string MainJob::consoleRecord() const {
     const std::string folder = installFolder();
     return folder.empty() ? "" : readFile(fs::path(folder) / "qvconsole.record");
@@ -362,6 +562,10 @@ std::vector<std::string> MainJob::openedUrls() const {
     for (std::string line; std::getline(lines, line);)
         urls.push_back(line);
     return urls;
+}
+
+std::string MainJob::programOutput() const {
+    return readFile(folder_ / "program.out");
 }
 
 std::string MainJob::programLog() const {
@@ -402,6 +606,9 @@ std::string describeRun(const MainJob& job) {
     std::getline(record, line);
     out << "player argument line: "
         << (line.rfind("args=", 0) == 0 ? "\"" + line.substr(5) + "\"" : "(not started)") << "\n";
+    if (const std::string uid = recordField(job.playerRecord(), "uid"); !uid.empty())
+        out << "player process: uid=" << uid << " gid=" << recordField(job.playerRecord(), "gid")
+            << " home=" << recordField(job.playerRecord(), "home") << "\n";
     out << "desktop launchers:" << (job.launchers().empty() ? " (none)" : "") << "\n";
     for (const auto& [name, content] : job.launchers())
         out << "  " << name << "\n" << content;

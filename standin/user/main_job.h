@@ -2,7 +2,8 @@
 // One whole run of the program as a user meets it, in a folder of its own: a private home, the stand-in
 // services on loopback serving a signed package, the configuration document that names it and a profile
 // for the offer, the settings that point the program at them, and the program published under the offer's
-// file name. Then the program is started there and what the run left behind is read back.
+// file name. Then the program is started there, by this process's user or as another user would start it,
+// and what the run left behind is read back.
 
 #include <sys/types.h>
 
@@ -28,6 +29,21 @@ inline constexpr const char* kGameProfile =
 inline constexpr const char* kCustomGame =
     R"({"data": {"icon": "@BASE@/icon.png", "gameName": "Example Game", "appPackageName": "com.example.game"}})";
 
+// Who starts the program, and how.
+enum class StartAs {
+    // This process, with the job's private home.
+    Caller,
+    // `JobSetup::user` in their own session (their passwd home; this process must be root).
+    User,
+    // Root through sudo for `JobSetup::user`: SUDO_UID, SUDO_GID, SUDO_USER; HOME the job's stand-in for
+    // root's home; XDG_* unset.
+    Sudo,
+    // Root through "sudo -E" for `JobSetup::user`: the user's session environment kept, HOME theirs.
+    SudoKeepingEnvironment,
+    // Root through pkexec for `JobSetup::user`: PKEXEC_UID; HOME the stand-in for root's home.
+    Pkexec,
+};
+
 struct JobSetup {
     // The published file name: edition, package, OpenID, game id, game flag, free suffix.
     std::string offerName = "mirelo9_com.example.game_10086_2233_1_x.run";
@@ -49,6 +65,24 @@ struct JobSetup {
     // A folder (absolute) where the program sees a file system of 1 MiB, too small to install into; it
     // then runs in a mount namespace of its own, as for machineFiles.
     std::string smallDisk{};
+    StartAs startAs = StartAs::Caller;
+    // The login name of the user the program is started as or for (all but Caller). Their home gets the
+    // desktop folder and the web handler the private home has.
+    std::string user{};
+    // Words put before the program's command (a tool that changes how it starts).
+    std::vector<std::string> launcher{};
+};
+
+// A process's credentials as the kernel reports them ("/proc/<pid>/status").
+struct ProcessCredentials {
+    pid_t pid = -1;
+    // Real, effective, saved and file-system ids.
+    std::vector<unsigned long> uids;
+    std::vector<unsigned long> gids;
+    std::vector<unsigned long> groups;
+    // The effective and permitted capability sets, in hexadecimal.
+    std::string effectiveCaps;
+    std::string permittedCaps;
 };
 
 // One event the collection service accepted: its key and its members under "properties".
@@ -70,7 +104,10 @@ class MainJob {
     const std::string& error() const { return error_; }
     StandinProcess& services() { return *services_; }
     const std::filesystem::path& folder() const { return folder_; }
+    // The home of the user the program runs as: the private home, or the passwd home of `JobSetup::user`.
     const std::filesystem::path& home() const { return home_; }
+    // What stands in for root's home when the program starts as root (empty folder; unused otherwise).
+    const std::filesystem::path& rootHome() const { return rootHome_; }
     const std::filesystem::path& program() const { return program_; }
     // Where the services serve the package ("http://127.0.0.1:<port>/<name>").
     std::string packageUrl() const;
@@ -81,7 +118,7 @@ class MainJob {
     // Waits for the last started copy to end, up to `timeout`; its exit status (128 + signal when a signal
     // ended it), or nothing while it runs.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
-    // Ends every copy that still runs, and the player programs the run left running.
+    // Ends every copy it started that still runs, and the player programs in the run's install folder.
     void stop();
 
     // What the run left behind.
@@ -93,12 +130,16 @@ class MainJob {
     // The records the player and its console tool left in the install folder ("" while none).
     std::string playerRecord() const;
     std::string consoleRecord() const;
+    // The running player of the install folder, or nothing.
+    std::optional<ProcessCredentials> playerProcess() const;
     // Waits until the player recorded its start; false after `timeout`.
     bool waitForPlayer(std::chrono::milliseconds timeout) const;
     // The desktop launchers: file name and content.
     std::map<std::string, std::string> launchers() const;
     // The URLs the desktop was asked to open (the private default web handler records them).
     std::vector<std::string> openedUrls() const;
+    // What the started copies wrote to standard output and error.
+    std::string programOutput() const;
     // The program's own log.
     std::string programLog() const;
     // Waits until the program's log holds `text` (its writer runs behind); false after `timeout`.
@@ -106,11 +147,17 @@ class MainJob {
 
   private:
     bool prepare();
+    bool prepareUser();
     std::vector<std::string> programEnvironment() const;
     std::vector<std::string> programCommand() const;
 
     std::filesystem::path folder_;
     std::filesystem::path home_;
+    std::filesystem::path rootHome_;
+    // The user of `JobSetup::user`: uid, gid, login name and shell.
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    std::string shell_;
     std::filesystem::path program_;
     JobSetup setup_;
     std::unique_ptr<StandinProcess> services_;
@@ -120,7 +167,7 @@ class MainJob {
     std::optional<int> lastExit_;
 };
 
-// A short account of the run for people: events, install folder, player line, launchers.
+// A short account of the run for people: events, install folder, player line and process, launchers.
 std::string describeRun(const MainJob& job);
 
 }  // namespace standin
