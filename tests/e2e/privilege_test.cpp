@@ -54,8 +54,9 @@ class ThrowawayUser {
     }
     ~ThrowawayUser() {
         // Every process of the user has been ended by now; the group goes with the user.
-        if (created_)
+        if (created_) {
             EXPECT_EQ(run({"userdel", "--force", name_}), 0) << "cannot remove user " << name_;
+        }
     }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;
@@ -141,8 +142,9 @@ TEST_P(StartedByUserTable, TheWholeRunIsTheUsers) {
     EXPECT_EQ(job->installFolder().rfind(user->home().string() + "/", 0), 0u) << job->installFolder();
     EXPECT_FALSE(job->launchers().empty()) << "no launcher on " << user->home().string() << "/Desktop";
     EXPECT_EQ(ownedByRoot(user->home()), std::vector<std::string>{});
-    if (GetParam().startAs != StartAs::User && GetParam().startAs != StartAs::SudoKeepingEnvironment)
+    if (GetParam().startAs != StartAs::User && GetParam().startAs != StartAs::SudoKeepingEnvironment) {
         EXPECT_TRUE(isEmptyFolder(job->rootHome())) << "root's home got something";
+    }
 
     const std::string dropped = GetParam().dropped;
     if (dropped.empty())

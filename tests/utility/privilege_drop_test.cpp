@@ -59,8 +59,9 @@ TEST(PlanDrop, WhoIsBecome) {
         EXPECT_EQ(plan.kind, c.kind) << c.name;
         EXPECT_EQ(plan.via, c.via) << c.name;
         EXPECT_EQ(plan.reason.empty(), c.kind != Kind::Refuse) << c.name << ": " << plan.reason;
-        if (c.kind == Kind::Drop)
+        if (c.kind == Kind::Drop) {
             EXPECT_EQ(plan.user.uid, kUser.uid) << c.name;
+        }
     }
 }
 
