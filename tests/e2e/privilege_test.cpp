@@ -120,6 +120,10 @@ struct Start {
     const char* dropped;
 };
 
+void PrintTo(const Start& start, std::ostream* out) {
+    *out << start.name;
+}
+
 class StartedByUserTable : public StartedByUser, public ::testing::WithParamInterface<Start> {};
 
 TEST_P(StartedByUserTable, TheWholeRunIsTheUsers) {
