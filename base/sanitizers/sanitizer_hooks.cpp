@@ -12,18 +12,10 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 #if defined(__SANITIZE_THREAD__)
-// GLib and the TLS stack under it are not built for the thread sanitizer: their hand-overs (the proxy
-// lookup and the TLS handshake run on GLib's thread pool) use locks the sanitizer cannot see, so the
-// memory they pass looks raced.
+// From tsan.supp (see CMakeLists.txt).
 extern "C" const char* __tsan_default_suppressions() {
-    return "called_from_lib:libglib-2.0.so.0\n"
-           "called_from_lib:libgobject-2.0.so.0\n"
-           "called_from_lib:libgio-2.0.so.0\n"
-           "called_from_lib:libsoup-3.0.so.0\n"
-           "race:libgnutls.so.30\n"
-           "race:libgmp.so.10\n"
-           "race:libtasn1.so.6\n"
-           "race:libgiognutls.so\n"
-           "mutex:libgiognutls.so\n";
+    return
+#include "tsan_suppressions.inc"
+        ;
 }
 #endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,8 +10,8 @@
 #include "app/startup/command_line.h"
 #include "app/startup/file_identity.h"
 #include "app/startup/identity_text.h"
-#include "base/log/log.h"
 #include "model/downloader_model.h"
+#include "standin/services/harness/log_capture.h"
 #include "tests/support/private_home.h"
 #include "tests/support/private_locale.h"
 
@@ -171,40 +172,25 @@ TEST(CommandLineTest, PairsSeparatedByBars) {
         EXPECT_EQ(parseCommandLine(text), pairs) << text.substr(0, 60);
 }
 
-std::vector<std::string>& capturedLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void captureLine(const char*, int, const char* message) {
-    capturedLines().push_back(message);
-}
-
+// The model's reporter thread logs too, so the lines are collected by the thread-safe capture.
 class ModelInitTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        capturedLines().clear();
-        previous_ = common::setLogSink(captureLine);
-    }
-    void TearDown() override { common::setLogSink(previous_); }
-
-    bool logged(const std::string& line) const {
-        for (const std::string& captured : capturedLines())
-            if (captured == line)
-                return true;
-        return false;
+    bool logged(const std::string& message) const {
+        const std::vector<std::string> lines = log_.lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.ends_with(": " + message); });
     }
 
-    common::LogSink previous_ = nullptr;
+    standin::LogCapture log_;
 };
 
 TEST_F(ModelInitTest, CommandLineWithApkUrlAddsOneApplication) {
     QVDownloaderModel model;
     model.init("\"apkurl=https://127.0.0.1/g.apk|name=Game One|package=com.a.b\"");
-    ASSERT_EQ(model.appList.size(), 1u);
-    EXPECT_EQ(model.appList[0].downloadUrl, "https://127.0.0.1/g.apk");
-    EXPECT_EQ(model.appList[0].name, "Game One");
-    EXPECT_EQ(model.appList[0].packageName, "com.a.b");
+    ASSERT_EQ(model.profile().apps.size(), 1u);
+    EXPECT_EQ(model.profile().apps[0].downloadUrl, "https://127.0.0.1/g.apk");
+    EXPECT_EQ(model.profile().apps[0].name, "Game One");
+    EXPECT_EQ(model.profile().apps[0].packageName, "com.a.b");
     EXPECT_TRUE(logged("cmdline is Game One, com.a.b, https://127.0.0.1/g.apk"));
     EXPECT_GE(model.pcid.size(), 30u);
 }
@@ -212,7 +198,7 @@ TEST_F(ModelInitTest, CommandLineWithApkUrlAddsOneApplication) {
 TEST_F(ModelInitTest, CommandLineWithoutApkUrlOnlyLogs) {
     QVDownloaderModel model;
     model.init("name=a");
-    EXPECT_TRUE(model.appList.empty());
+    EXPECT_TRUE(model.profile().apps.empty());
     EXPECT_TRUE(logged("cmdline is a, , "));
 }
 
@@ -223,16 +209,15 @@ TEST_F(ModelInitTest, CommandLineIsReadInTheLocalesCodeset) {
         GTEST_SKIP() << "no GBK locale can be made here";
     QVDownloaderModel model;
     model.init("apkurl=https://127.0.0.1/g.apk|name=\xC3\xFB\xB3\xC6|package=com.a.b");
-    ASSERT_EQ(model.appList.size(), 1u);
-    EXPECT_EQ(model.appList[0].name, "名称");
+    ASSERT_EQ(model.profile().apps.size(), 1u);
+    EXPECT_EQ(model.profile().apps[0].name, "名称");
 }
 
 TEST_F(ModelInitTest, EmptyMapLogsNothing) {
     QVDownloaderModel model;
     model.init("\"a\"");
-    EXPECT_TRUE(model.appList.empty());
-    for (const std::string& line : capturedLines())
-        EXPECT_EQ(line.find("cmdline is"), std::string::npos);
+    EXPECT_TRUE(model.profile().apps.empty());
+    EXPECT_FALSE(log_.contains("cmdline is"));
     // This test program's own name carries no offer.
     EXPECT_TRUE(logged("QVDownloaderModel::exe filename= app_tests"));
     EXPECT_TRUE(logged("type: , package:, openID: gameID "));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log/log.h"
+#include "standin/services/harness/log_capture.h"
 #include "ui/image/qv_image_control.h"
 #include "ui/kit/bitmap.h"
 #include "ui/kit/image_store.h"
@@ -21,26 +21,13 @@
 namespace ui::resources {
 namespace {
 
-std::vector<std::string> loggedLines;
-
-void keepLogLine(const char* tag, int, const char* message) {
-    loggedLines.push_back(std::string(tag) + ": " + message);
-}
-
 class SkinStartupTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         initSkinResources();
         registerQVImageControlFactory();
     }
-    void SetUp() override {
-        loggedLines.clear();
-        previousSink_ = common::setLogSink(keepLogLine);
-    }
-    void TearDown() override { common::setLogSink(previousSink_); }
-
-  private:
-    common::LogSink previousSink_ = nullptr;
+    standin::LogCapture log_;
 };
 
 TEST_F(SkinStartupTest, KitReadsFilesTextsAndColoursThroughTheSkin) {
@@ -72,7 +59,7 @@ TEST_F(SkinStartupTest, EveryLayoutBuildsInTheKit) {
         EXPECT_FALSE(window.loadLayout(layout).has_value()) << layout;
     }
     // The kit logs every class or attribute it does not know; the skin must use none.
-    for (const std::string& line : loggedLines) {
+    for (const std::string& line : log_.lines()) {
         EXPECT_EQ(line.find("unknown"), std::string::npos) << line;
     }
 }
