@@ -1,9 +1,10 @@
 #include "base/tasks/worker_thread.h"
 
-#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <system_error>
+
+#include "base/tasks/thread_check.h"
 
 struct WorkerThread::Run {
     explicit Run(const WorkerThread* owner) : owner(owner) {}
@@ -46,14 +47,12 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::assertOwnerThread() {
-#ifndef NDEBUG
     // The first start() makes its thread the owner; the task's own thread never is.
     const std::thread::id self = std::this_thread::get_id();
     if (owner_ == std::thread::id())
         owner_ = self;
-    assert(owner_ == self && !(threadRun_ && threadRun_->owner == this) &&
-           "WorkerThread::start and stop run on the thread that owns the worker");
-#endif
+    MR_CHECK_THREAD(owner_ == self && !(threadRun_ && threadRun_->owner == this),
+                    "WorkerThread::start and stop run on the thread that owns the worker");
 }
 
 std::shared_ptr<WorkerThread::Run> WorkerThread::currentRun() const {

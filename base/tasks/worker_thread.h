@@ -20,7 +20,7 @@ class WorkerThread {
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     // start() and stop() belong to the thread that owns the object (the one that first started it), never
-    // to the task it runs; debug builds assert it.
+    // to the task it runs; every build checks it.
 
     // Refuses (false, the caller keeps the task) between a start and the next stop. Otherwise takes the task
     // and runs it on a new thread; also true when no thread could be made (stop() then only releases it).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/kit/skin_folder.h"
 #include "ui/kit/button.h"
 #include "ui/kit/container.h"
@@ -245,6 +247,19 @@ TEST_F(LayoutTest, AbsurdSizesAndDeepNestingAreBounded) {
     EXPECT_LE(huge->fixedSize().width, kMaxSurfaceSide);
     EXPECT_GE(huge->rect().width(), 0);
     EXPECT_GE(huge->rect().height(), 0);
+}
+
+// A window is worked only on the thread that built it; in every build a use from another thread ends the
+// process rather than racing its tree.
+TEST(WindowDeathTest, UseFromAnotherThreadEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto fromAnotherThread = [] {
+        Window window;
+        std::thread([&] {
+            window.loadLayoutText("<Window size=\"10,10\"><Control/></Window>", "t.xml");
+        }).join();
+    };
+    EXPECT_DEATH(fromAnotherThread(), "used off the thread that built it");
 }
 
 }  // namespace

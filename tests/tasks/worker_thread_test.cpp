@@ -20,7 +20,7 @@ TEST(WorkerThread, RunsTheTaskOnItsOwnThreadAndReleasesItAtStop) {
     EXPECT_FALSE(worker.isStarted());
 }
 
-// Debug builds stop a stop from a thread other than the owner's (release builds let it through).
+// A stop from a thread other than the owner's ends the process, in every build.
 TEST(WorkerThreadDeathTest, StopBelongsToTheOwningThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto fromAnotherThread = [] {
@@ -29,7 +29,7 @@ TEST(WorkerThreadDeathTest, StopBelongsToTheOwningThread) {
         worker.start(new ProbeTask(counts));
         std::thread([&] { worker.stop(WorkerThread::kInfinite); }).join();
     };
-    EXPECT_DEBUG_DEATH(fromAnotherThread(), "owns the worker");
+    EXPECT_DEATH(fromAnotherThread(), "owns the worker");
 }
 
 TEST(WorkerThread, SecondStartIsRefusedAndLeavesTheTaskToTheCaller) {

@@ -1,8 +1,7 @@
 #include "ui/kit/window.h"
 
-#include <cassert>
-
 #include "base/log/log.h"
+#include "base/tasks/thread_check.h"
 #include "ui/kit/attribute_values.h"
 #include "ui/kit/button.h"
 #include "ui/kit/edit.h"
@@ -493,7 +492,8 @@ bool Window::keyDown(Key key) {
 }
 
 void Window::assertOwnerThread() const {
-    assert(std::this_thread::get_id() == thread_ && "a kit window is used off the thread that built it");
+    MR_CHECK_THREAD(std::this_thread::get_id() == thread_,
+                    "a kit window is used off the thread that built it");
 }
 
 void Window::layoutIfNeeded() {
