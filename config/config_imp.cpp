@@ -1,8 +1,9 @@
 #include "config/config_imp.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 #include "base/log/log.h"
@@ -49,17 +50,9 @@ const char kIdentityKey[] = "Software\\mr\\vurezeda";
 
 // Query values come from the published file name; escaping keeps them from adding parameters.
 std::string queryEscaped(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
+    gchar* escaped = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+    std::string out(escaped);
+    g_free(escaped);
     return out;
 }
 

@@ -1,10 +1,12 @@
 // Names from formats (editions, INI sections and keys, registry keys, settings) match alike under every
-// locale: a Turkish one lowers "I" to a dotless i, so a locale-aware comparison misses them.
+// locale: a Turkish one lowers "I" to a dotless i, so a locale-aware comparison misses them. Query text is
+// escaped alike too: there the byte of the dotless i is a letter.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "config/config_imp.h"
 #include "config/edition.h"
 #include "config/settings.h"
 #include "tests/support/private_home.h"
@@ -44,6 +46,7 @@ TEST(TurkishLocale, NamesFromFormatsMatchWithoutRegardToCase) {
              config::loadSettings();
              return found;
          }},
+        {"query escaping", [] { return ConfigImp().getProfileUrl("\xFD", "").ends_with("?openid=%FD"); }},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(c.matches()) << c.what;
