@@ -19,6 +19,21 @@ QVDownloaderModel& QVDownloaderModel::instance() {
     return *model;
 }
 
+PlayerConfig QVDownloaderModel::activeConfig() const {
+    std::lock_guard<std::mutex> lock(playerConfigLock);
+    return playerConfig;
+}
+
+AppProfile QVDownloaderModel::profile() const {
+    std::lock_guard<std::mutex> lock(profileLock);
+    return publishedProfile;
+}
+
+void QVDownloaderModel::publishProfile(AppProfile value) {
+    std::lock_guard<std::mutex> lock(profileLock);
+    publishedProfile = std::move(value);
+}
+
 void QVDownloaderModel::clear(const std::function<std::string()>& packagePath) {
     if (cleared)
         return;
@@ -32,9 +47,11 @@ void QVDownloaderModel::clear(const std::function<std::string()>& packagePath) {
     // Cancelled before the waits, so that each wait is for a worker already on its way out.
     configDownloader.shutdown();
     imageDownloader.shutdown();
+    checkMainExeThread.requestStop();
     configThread.stop(kWorkerStopMs);
     installerThread.stop(kWorkerStopMs);
     downloadThread.stop(kWorkerStopMs);
+    checkMainExeThread.stop(kWorkerStopMs);
     if (TaskDispatcher* dispatcher = TaskDispatcher::instance()) {
         dispatcher->cancel(this);
         dispatcher->cancel(TaskDispatcher::defaultOwner());

@@ -13,7 +13,9 @@
 #include "base/tasks/timer_handle.h"
 #include "base/tasks/worker_thread.h"
 #include "model/app_info.h"
+#include "model/app_profile.h"
 #include "model/player_config.h"
+#include "model/run_state.h"
 #include "utility/http/http_downloader.h"
 #include "utility/unique_fd.h"
 
@@ -52,9 +54,9 @@ class QVDownloaderModel {
 
     // Stops the model, once: sets the exit flag, stops the wait timer, releases the single-instance
     // lock, shuts both platform downloaders (so that a transfer blocked on a silent server ends at once,
-    // and no later one starts), stops the configuration, installer and download workers (up to 1000 ms
-    // each) and drops the tasks they posted. When `deletePackage` is set, deletes the package file that
-    // `packagePath` names (asked once the workers are stopped). Logs "clear end". Window thread.
+    // and no later one starts), stops the configuration, installer, download and player-check workers
+    // (up to 1000 ms each) and drops the tasks they posted. When `deletePackage` is set, deletes the package
+    // file that `packagePath` names (asked once the workers are stopped). Logs "clear end". Window thread.
     void clear(const std::function<std::string()>& packagePath = {});
 
     // Set once when the user quits (clear sets it too): running transfers end within a second and
@@ -68,9 +70,8 @@ class QVDownloaderModel {
 
     // --- Controller (app) ---
 
-    // 0 initial, 1 download started, 2 installer started, 3 installer reported success, 5 installer
-    // reported error, 6 finished after success. Written by the window thread and the installer worker.
-    std::atomic<int> runState{0};
+    // Written by the window thread and the installer worker.
+    std::atomic<RunState> runState{RunState::Initial};
     // Set when the user quits during the download: the clean-up at exit uploads the logs.
     bool uploadLogsOnExit = false;
 
@@ -81,20 +82,23 @@ class QVDownloaderModel {
 
     // --- Remote player configuration (config/remote) ---
 
-    // Starts the configuration thread unless the active url is already known; a thread still running
-    // is stopped first (waiting without limit).
+    // Window thread. Starts the configuration thread unless the active url is already known; a thread
+    // still running is stopped first (waiting without limit).
     void startGetPlayerUrl();
     // The configuration thread's task: fetches the configuration document, fills the records, hands the
     // version to playerVersionKnown, then looks up the application profile.
     void _threadGetPlayerUrl();
 
-    // The active edition's entry, used by every other subsystem.
+    // A copy of the active edition's entry; any thread.
+    PlayerConfig activeConfig() const;
+
+    // The active edition's entry, used by every other subsystem through activeConfig().
     PlayerConfig playerConfig;
     // Always the "mnq5" entry, for a switch to Mirelo5.
     PlayerConfig mirelo5Config;
-    // Held by the configuration thread while it fills the two records, and by the window thread when it
-    // reads them while that thread may run (the title, the switch to Mirelo5).
-    std::mutex playerConfigLock;
+    // Held by every reader and writer of the two records: the configuration thread fills them, the
+    // window thread puts the default url in or switches to Mirelo5, any thread reads them.
+    mutable std::mutex playerConfigLock;
     // Set under the lock once the records hold the configuration document's values.
     bool playerConfigRead = false;
     // Runs _threadGetPlayerUrl. Readers of the fields it writes wait until it has ended.
@@ -114,16 +118,23 @@ class QVDownloaderModel {
     using ImageCallback = std::function<void(const std::string& bgPath, const std::string& iconPath,
                                              const std::string& gameName)>;
 
+    // Any thread: a copy of the published profile.
+    AppProfile profile() const;
+    // Replaces the published profile: init (before the configuration thread starts) and the configuration
+    // thread (once, when its lookups ended).
+    void publishProfile(AppProfile value);
+
+    // The lookups below run on the configuration thread (or a test's) and fill the caller's copy.
     // The properties lookup of the OpenID (or the mini-game lookup), then the background or icon image.
-    void _getPackageByOpenID(std::vector<AppInfo>& apps);
-    // Reads the properties answer into the profile fields and, when it names a package, one application.
-    void _initAppInfoForCN(const std::string& response, std::vector<AppInfo>& apps);
+    void _getPackageByOpenID(AppProfile& profile);
+    // Reads the properties answer into the profile and, when it names a package, one application.
+    void _initAppInfoForCN(const std::string& response, AppProfile& profile);
     // The game-profile lookup of `gameId`, its icon image and one application.
-    void _getAppInfoByGameID(std::vector<AppInfo>& apps);
+    void _getAppInfoByGameID(AppProfile& profile);
     // The mini-game lookup of `package` and its icon image.
-    void _getWXAppidInfo();
+    void _getWXAppidInfo(AppProfile& profile);
     // Downloads desktopGamePng when it and desktopGameName are known, then calls the image callback.
-    void _downloadProfileIcon();
+    void _downloadProfileIcon(const AppProfile& profile);
 
     // The argument that tells the player which game to open; for a mini-game it also writes the game's
     // description file under `installFolder` (ending with "/") + "data/". Empty when there is no game.
@@ -131,26 +142,9 @@ class QVDownloaderModel {
     // The package URL offered for a manual download, carrying `openId` in its file name parameter.
     std::string getPersonalizedPackageUrl() const;
 
-    // Applications to install into the player once it is installed, in order.
-    std::vector<AppInfo> appList;
-    // The package the player opens.
-    std::string runApp;
-    // Loading images (landscape, portrait), title and wallpaper the player is prepared with.
-    std::string loadingBgH;
-    std::string loadingBgV;
-    std::string startupTitle;
-    std::string desktopWallpaper;
-    // Shortcut name and icon, and the icon image shown in the window.
-    std::string desktopGameName;
-    std::string desktopGameIco;
-    std::string desktopGamePng;
-    // Background image shown in the window.
-    std::string installBg;
-    bool cleanModel = false;
-    bool adAllowed = false;
-    // Name and icon of a mini-game.
-    std::string wxGameName;
-    std::string wxIcon;
+    mutable std::mutex profileLock;
+    // Under profileLock.
+    AppProfile publishedProfile;
     // Set by the main window.
     ImageCallback imageCallback;
 
@@ -206,12 +200,15 @@ class QVDownloaderModel {
     // Window thread: ends the player and its extended multi-instance tool (the user agreed).
     void killMainExe();
     // Worker task: the network check, then whether the player runs; results are posted to the window.
+    // A stop request (clear(), a restart) ends it at its next wait.
     void _threadCheckMainExe();
 
     // Set by the main window; called on the window thread.
     std::function<void(bool running)> playerRunningCallback;
     std::function<void()> netFailureCallback;
     WorkerThread checkMainExeThread;
+    // Checks started so far; only the player-check worker touches it (its runs follow one another).
+    int checkRuns = 0;
 
     // --- Package download (download/segmented) ---
 

@@ -3,8 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/controller/model_cleanup.h"
 #include "app/controller/system_check.h"
@@ -26,6 +24,9 @@
 #include "utility/window_actions.h"
 
 namespace {
+
+// The shutdown's bound on the wait for the hardware query, as for the model's workers.
+constexpr int kHardwareStopMs = 1000;
 
 // The folder of the running program, with its last separator.
 std::string programFolder() {
@@ -112,19 +113,18 @@ void QVDownloaderImpl::showMainFrame() {
 }
 
 void QVDownloaderImpl::startHardwareQuery() {
-    // Never joined: the job touches only its own copies, the log and the dispatcher, which all outlive it,
-    // and its result finds this controller (and its window) only through the weak reference.
-    try {
-        std::thread([sources = settings_.hardware, self = std::weak_ptr<QVDownloaderImpl*>(self_)] {
+    // The job touches only its own copies, the log and the dispatcher; its result finds this controller
+    // (and its window) only through the weak reference. A query still running (the window shown again
+    // meanwhile) is waited for: it only reads a few system files.
+    hardwareThread_.stop(WorkerThread::kInfinite);
+    hardwareThread_.start(
+        makeRunable([sources = settings_.hardware, self = std::weak_ptr<QVDownloaderImpl*>(self_)] {
             const controller::HardwareStatus status = controller::queryHardware(sources);
             postToUi([self, status] {
                 if (auto alive = self.lock())
                     (*alive)->onHardwareStatus(status);
             });
-        }).detach();
-    } catch (const std::system_error& error) {
-        LOGP("hardware query not started: %s", error.what());
-    }
+        }));
 }
 
 void QVDownloaderImpl::onHardwareStatus(const controller::HardwareStatus& status) {
@@ -162,7 +162,7 @@ void QVDownloaderImpl::onInstallError(int errorCode) {
     LOGP("install error %d", errorCode);
     LOGP("player install error! %d", errorCode);
     report::reportInstallFailWithLogs("errorcode_" + std::to_string(errorCode), true, model_.pcid);
-    model_.runState = 5;
+    model_.runState = RunState::InstallFailed;
     msg::showInstallerErrorBox(mainFrame_, guarded([](QVDownloaderImpl& self) { self.openHelpPage(); }));
     if (mainFrame_)
         mainFrame_->enterFailedState();
@@ -187,6 +187,7 @@ void QVDownloaderImpl::shutdown() {
         mainFrame_->hide();
         msg::hideOpenBoxes();
     }
+    hardwareThread_.stop(kHardwareStopMs);
     controller::cleanUpModel(model_);
     // An asynchronous log upload still running reports its event when it ends: give it a moment.
     report::waitForLogUploads(1000);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/controller/controller_settings.h"
+#include "base/tasks/worker_thread.h"
 #include "utility/ipc/window_ipc.h"
 
 class MRReporter;
@@ -30,8 +31,8 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     // old-system box, the 32-bit box, or the hardware query on a worker.
     void showMainFrame();
     void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) override;
-    // Once, after the main loop or instead of it: hides the windows, cleans up the model, stops the
-    // reporter.
+    // Once, after the main loop or instead of it: hides the windows, stops the hardware query, cleans up
+    // the model, stops the reporter.
     void shutdown();
 
     // Null until shown and again once the window has destroyed itself.
@@ -54,4 +55,6 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     bool shutDown_ = false;
     // Boxes and the hardware query hold it weakly.
     std::shared_ptr<QVDownloaderImpl*> self_;
+    // Runs the hardware query; stopped by the shutdown.
+    WorkerThread hardwareThread_;
 };

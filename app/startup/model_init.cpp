@@ -40,6 +40,10 @@ void QVDownloaderModel::init(const std::string& commandLine) {
     installerWaitMs = config::settings().installerWaitMs;
     trustAnchors = config::settings().trustAnchors;
 
+    // The profile starts from the file name's package and the command line's application; the
+    // configuration thread, started later, publishes what its lookups add.
+    AppProfile seed;
+    seed.package = package;
     const std::map<std::string, std::string> pairs = parseCommandLine(utility::ansiBytesToUtf8(commandLine));
     if (!pairs.empty()) {
         AppInfo app;
@@ -48,8 +52,9 @@ void QVDownloaderModel::init(const std::string& commandLine) {
         app.packageName = valueOf(pairs, "package");
         LOGP("cmdline is %s, %s, %s", app.name.c_str(), app.packageName.c_str(), app.downloadUrl.c_str());
         if (!app.downloadUrl.empty())
-            appList.push_back(std::move(app));
+            seed.apps.push_back(std::move(app));
     }
+    publishProfile(std::move(seed));
 
     pcid = config::machineId();
     const config::Settings& settings = config::settings();

@@ -9,7 +9,7 @@
 #include "model/downloader_model.h"
 #include "utility/json/json_reader.h"
 
-void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
+void QVDownloaderModel::_getAppInfoByGameID(AppProfile& profile) {
     const int64_t id = utility::json::leadingInteger(gameId);
     if (gameId.empty() || id <= 0)
         return;
@@ -31,24 +31,24 @@ void QVDownloaderModel::_getAppInfoByGameID(std::vector<AppInfo>& apps) {
     if (!response.empty() && utility::json::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            if (utility::json::readString(data->value, "icon", desktopGameIco))
-                desktopGamePng = desktopGameIco;
-            utility::json::readString(data->value, "gameName", desktopGameName);
-            if (utility::json::readString(data->value, "appPackageName", package))
-                runApp = package;
+            if (utility::json::readString(data->value, "icon", profile.desktopGameIco))
+                profile.desktopGamePng = profile.desktopGameIco;
+            utility::json::readString(data->value, "gameName", profile.desktopGameName);
+            if (utility::json::readString(data->value, "appPackageName", profile.package))
+                profile.runApp = profile.package;
             utility::json::readString(data->value, "appDownloadUrl", appDownloadUrl);
         }
     }
 
-    _downloadProfileIcon();
+    _downloadProfileIcon(profile);
 
     AppInfo app;
-    app.name = desktopGameName;
-    app.packageName = package;
+    app.name = profile.desktopGameName;
+    app.packageName = profile.package;
     app.downloadUrl = appDownloadUrl;
     app.gameId = gameId;
     app.fromAppStore = gameFlag == "2";
     LOGP("download url:%s name:%s", app.downloadUrl.c_str(), app.packageName.c_str());
     if (!app.downloadUrl.empty() || !app.gameId.empty() || !app.packageName.empty())
-        apps.push_back(std::move(app));
+        profile.apps.push_back(std::move(app));
 }

@@ -18,39 +18,40 @@ bool startsWithWx(const std::string& package) {
 
 }  // namespace
 
-void QVDownloaderModel::_getPackageByOpenID(std::vector<AppInfo>& apps) {
+void QVDownloaderModel::_getPackageByOpenID(AppProfile& profile) {
     if (openId.size() >= kShortestOpenId || openId == "123") {
         LOGP("start get openid : %s 's config", openId.c_str());
-        const std::string url = ConfigImp::instance().getProfileUrl(openId, package);
+        const std::string url = ConfigImp::instance().getProfileUrl(openId, profile.package);
         LOGP("url %s", url.c_str());
-        if (startsWithWx(package)) {
-            _getWXAppidInfo();
+        if (startsWithWx(profile.package)) {
+            _getWXAppidInfo(profile);
             return;
         }
         std::string response;
-        config::profile::fetchDocument(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
-                                       url, response);
+        config::profile::fetchDocument(
+            config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, url, response);
         LOGP("get config sucess %s", response.c_str());
         if (!response.empty())
-            _initAppInfoForCN(response, apps);
+            _initAppInfoForCN(response, profile);
     }
-    LOGP("package is %s", package.c_str());
+    LOGP("package is %s", profile.package.c_str());
 
-    if (!installBg.empty()) {
+    if (!profile.installBg.empty()) {
         const std::string path = config::profile::profileImagePath(openId, "_bg.jpg");
         utility::ufile::removeFile(path);
-        LOGP("start download bg %s", installBg.c_str());
+        LOGP("start download bg %s", profile.installBg.c_str());
         if (config::profile::downloadImage(
-                config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, installBg, path)) {
+                config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, profile.installBg,
+                path)) {
             if (imageCallback)
                 imageCallback(path, "", "");
             return;
         }
     }
-    _downloadProfileIcon();
+    _downloadProfileIcon(profile);
 }
 
-void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vector<AppInfo>& apps) {
+void QVDownloaderModel::_initAppInfoForCN(const std::string& response, AppProfile& profile) {
     LOGP("calc json");
     rapidjson::Document document;
     if (!utility::json::parseJson(response, document) || !document.IsObject()) {
@@ -72,49 +73,50 @@ void QVDownloaderModel::_initAppInfoForCN(const std::string& response, std::vect
     app.name = "app";
     app.fromAppStore = true;
     if (utility::json::readString(data, "packageName", app.packageName)) {
-        package = app.packageName;
-        runApp = app.packageName;
+        profile.package = app.packageName;
+        profile.runApp = app.packageName;
     }
     utility::json::readString(data, "installFileName", app.name);
     if (utility::json::readString(data, "installApkUrl", app.downloadUrl) && !app.downloadUrl.empty())
         app.fromAppStore = false;
-    utility::json::readString(data, "playerLoadingBgV", loadingBgV);
-    utility::json::readString(data, "playerLoadingBgH", loadingBgH);
-    utility::json::readString(data, "startupTitle", startupTitle);
-    utility::json::readString(data, "desktopGameIco", desktopGameIco);
-    utility::json::readString(data, "desktopGamePng", desktopGamePng);
-    utility::json::readString(data, "desktopGameName", desktopGameName);
-    utility::json::readString(data, "installBg", installBg);
-    utility::json::readString(data, "desktopWallpaper", desktopWallpaper);
+    utility::json::readString(data, "playerLoadingBgV", profile.loadingBgV);
+    utility::json::readString(data, "playerLoadingBgH", profile.loadingBgH);
+    utility::json::readString(data, "startupTitle", profile.startupTitle);
+    utility::json::readString(data, "desktopGameIco", profile.desktopGameIco);
+    utility::json::readString(data, "desktopGamePng", profile.desktopGamePng);
+    utility::json::readString(data, "desktopGameName", profile.desktopGameName);
+    utility::json::readString(data, "installBg", profile.installBg);
+    utility::json::readString(data, "desktopWallpaper", profile.desktopWallpaper);
     utility::json::readString(data, "resolution", app.resolution);
     int64_t number = 0;
     if (utility::json::readInteger(data, "gameid", number))
         app.gameId = std::to_string(number);
     if (utility::json::readInteger(data, "cleanmodel", number))
-        cleanModel = number != 0;
+        profile.cleanModel = number != 0;
 
-    adAllowed = true;
+    profile.adAllowed = true;
     if (utility::json::readInteger(data, "blockAds", number) && number != 0)
-        adAllowed = false;
-    if (!loadingBgH.empty() || !loadingBgV.empty())
-        adAllowed = false;
-    LOGP("ad suport %d", adAllowed ? 1 : 0);
+        profile.adAllowed = false;
+    if (!profile.loadingBgH.empty() || !profile.loadingBgV.empty())
+        profile.adAllowed = false;
+    LOGP("ad suport %d", profile.adAllowed ? 1 : 0);
     if (utility::json::readInteger(data, "xapk", number))
         app.xapk = number != 0;
 
     if (!app.packageName.empty())
-        apps.push_back(std::move(app));
-    LOGP("bg: %s", installBg.c_str());
-    LOGP("icon: %s", desktopGameIco.c_str());
+        profile.apps.push_back(std::move(app));
+    LOGP("bg: %s", profile.installBg.c_str());
+    LOGP("icon: %s", profile.desktopGameIco.c_str());
 }
 
-void QVDownloaderModel::_downloadProfileIcon() {
-    if (desktopGamePng.empty() || desktopGameName.empty())
+void QVDownloaderModel::_downloadProfileIcon(const AppProfile& profile) {
+    if (profile.desktopGamePng.empty() || profile.desktopGameName.empty())
         return;
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     utility::ufile::removeFile(path);
-    if (config::profile::downloadImage(config::profile::Transfers{configDownloader, imageDownloader, exitFlag},
-                                       desktopGamePng, path) &&
+    if (config::profile::downloadImage(
+            config::profile::Transfers{configDownloader, imageDownloader, exitFlag}, profile.desktopGamePng,
+            path) &&
         imageCallback)
-        imageCallback("", path, desktopGameName);
+        imageCallback("", path, profile.desktopGameName);
 }

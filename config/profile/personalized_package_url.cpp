@@ -7,7 +7,8 @@
 #include "model/downloader_model.h"
 
 std::string QVDownloaderModel::getPersonalizedPackageUrl() const {
-    std::string url = !playerConfig.url_spare.empty() ? playerConfig.url_spare : playerConfig.url;
+    const PlayerConfig config = activeConfig();
+    std::string url = !config.url_spare.empty() ? config.url_spare : config.url;
     if (url.empty())
         url = ConfigImp::instance().getFallbackPackageUrl();
     if (openId.empty())

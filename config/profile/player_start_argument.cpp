@@ -23,15 +23,17 @@ std::string utf16leBytes(const std::string& text) {
 }  // namespace
 
 std::string QVDownloaderModel::makePlayerStartArgument(const std::string& installFolder) const {
+    const AppProfile found = profile();
+    const std::string& package = found.package;
     if (package.rfind("wx", 0) == 0) {
         const std::string folder = installFolder + "data/";
         const std::string path = folder + config::profile::neutralisedFileName(package) + ".txt";
         if (!utility::ufile::makeDir(folder) ||
-            !utility::writeFileAtomically(
-                path,
-                utf16leBytes(utility::argumentValue(package) + "|" + utility::argumentValue(wxGameName) +
-                             "|" + utility::argumentValue(wxIcon)),
-                0644))
+            !utility::writeFileAtomically(path,
+                                          utf16leBytes(utility::argumentValue(package) + "|" +
+                                                       utility::argumentValue(found.wxGameName) + "|" +
+                                                       utility::argumentValue(found.wxIcon)),
+                                          0644))
             LOGP("write mini-game file failed! %s", path.c_str());
         return "wxappid=" + utility::argumentValue(package);
     }

@@ -14,14 +14,14 @@
 #include "utility/http/http_downloader.h"
 #include "utility/json/json_reader.h"
 
-void QVDownloaderModel::_getWXAppidInfo() {
+void QVDownloaderModel::_getWXAppidInfo(AppProfile& profile) {
     rapidjson::StringBuffer body;
     rapidjson::Writer<rapidjson::StringBuffer> writer(body);
     writer.StartObject();
     writer.Key("openId");
     writer.Int64(utility::json::leadingInteger(openId));
     writer.Key("appId");
-    writer.String(package.c_str(), static_cast<rapidjson::SizeType>(package.size()));
+    writer.String(profile.package.c_str(), static_cast<rapidjson::SizeType>(profile.package.size()));
     writer.EndObject();
     LOGP("report: %s", body.GetString());
 
@@ -33,22 +33,22 @@ void QVDownloaderModel::_getWXAppidInfo() {
     if (utility::json::parseJson(response, document) && document.IsObject()) {
         const auto data = document.FindMember("data");
         if (data != document.MemberEnd() && data->value.IsObject()) {
-            utility::json::readString(data->value, "icon", wxIcon);
-            utility::json::readString(data->value, "gameName", wxGameName);
+            utility::json::readString(data->value, "icon", profile.wxIcon);
+            utility::json::readString(data->value, "gameName", profile.wxGameName);
         }
     }
-    if (wxIcon.empty() || wxGameName.empty())
+    if (profile.wxIcon.empty() || profile.wxGameName.empty())
         return;
 
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
-    if (!imageDownloader.download2file(wxIcon, path) && !exitFlag.load()) {
+    if (!imageDownloader.download2file(profile.wxIcon, path) && !exitFlag.load()) {
         LOGP("use curl");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         MRCurlDownloader curl;
-        if (curl.downloadFile(path, wxIcon, {}, &exitFlag))
+        if (curl.downloadFile(path, profile.wxIcon, {}, &exitFlag))
             LOGP("download sucess");
     }
     if (imageCallback)
-        imageCallback("", path, wxGameName);
+        imageCallback("", path, profile.wxGameName);
 }

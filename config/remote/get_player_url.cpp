@@ -14,7 +14,7 @@
 #include "utility/usystem.h"
 
 void QVDownloaderModel::startGetPlayerUrl() {
-    if (!playerConfig.url.empty())
+    if (!activeConfig().url.empty())
         return;
     configThread.stop(WorkerThread::kInfinite);
     configThread.start(
@@ -45,6 +45,7 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
     }
     LOGP("get config end");
 
+    PlayerConfig read;
     {
         // The edition is read under the lock, so that a switch of edition either comes first or finds the
         // records filled.
@@ -57,17 +58,20 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
         if (playerConfig.url_spare.empty())
             playerConfig.url_spare = playerConfig.url;
         playerConfigRead = true;
+        read = playerConfig;
     }
     if (playerVersionKnown)
-        playerVersionKnown(playerConfig.ver);
-    LOGP("version:%s url:%s spareurl:%s", playerConfig.ver.c_str(), playerConfig.url.c_str(),
-         playerConfig.url_spare.c_str());
+        playerVersionKnown(read.ver);
+    LOGP("version:%s url:%s spareurl:%s", read.ver.c_str(), read.url.c_str(), read.url_spare.c_str());
 
+    // The lookups fill this thread's own copy; the others see it once it is published whole.
+    AppProfile found = profile();
     // At shutdown the profile lookups would only be refused one after the other.
-    if (!appList.empty() || exitFlag.load())
+    if (!found.apps.empty() || exitFlag.load())
         return;
     if (gameFlag.empty())
-        _getPackageByOpenID(appList);
+        _getPackageByOpenID(found);
     else
-        _getAppInfoByGameID(appList);
+        _getAppInfoByGameID(found);
+    publishProfile(std::move(found));
 }

@@ -60,12 +60,12 @@ std::optional<download::VerifiedPackage> openPackage(const std::string& path,
 }  // namespace
 
 std::string QVDownloaderModel::packageFilePath() const {
-    return ConfigImp::instance().getPackageFilePath(installFolder, playerConfig.ver);
+    return ConfigImp::instance().getPackageFilePath(installFolder, activeConfig().ver);
 }
 
 void QVDownloaderModel::startDownloadPlayerEx() {
-    runState = 1;
-    if (!playerConfig.url.empty()) {
+    runState = RunState::Downloading;
+    if (!activeConfig().url.empty()) {
         MRReporter::instance().report("downloader_start_install_success");
         realDownloadPlayer();
         return;
@@ -75,12 +75,15 @@ void QVDownloaderModel::startDownloadPlayerEx() {
     if (progressCallback)
         progressCallback(-1, 0, 0);
     waitTimer.start(kWaitTickMs, makeRunable([this] {
-                        if (!download::waitIsOver(waitTicks++, !playerConfig.url.empty()))
+                        if (!download::waitIsOver(waitTicks++, !activeConfig().url.empty()))
                             return;
                         configThread.stop(1000);
-                        if (playerConfig.url.empty() || playerConfig.url_spare.empty()) {
-                            playerConfig.url = ConfigImp::instance().getDefaultPackageUrl();
-                            playerConfig.url_spare = playerConfig.url;
+                        {
+                            std::lock_guard<std::mutex> lock(playerConfigLock);
+                            if (playerConfig.url.empty() || playerConfig.url_spare.empty()) {
+                                playerConfig.url = ConfigImp::instance().getDefaultPackageUrl();
+                                playerConfig.url_spare = playerConfig.url;
+                            }
                         }
                         realDownloadPlayer();
                         waitTimer.stop();
@@ -112,21 +115,23 @@ void QVDownloaderModel::_threadDownloadPlayer() {
         utility::ufile::makeDir(installFolder);
     if (!utility::networkAvailable())
         downloadThread.waitForStop(kOfflinePauseMs);
+    // The urls as they stand when the download starts.
+    const PlayerConfig config = activeConfig();
     int error = 0;
     int errorDetail = 0;
     std::string errorText;
-    bool ok = _downloadByHttpMultiThread(playerConfig.url, false, error, errorDetail);
+    bool ok = _downloadByHttpMultiThread(config.url, false, error, errorDetail);
     if (!ok && !exitFlag) {
         LOGP("download by spare");
-        ok = _downloadByHttpMultiThread(playerConfig.url_spare, true, error, errorDetail);
+        ok = _downloadByHttpMultiThread(config.url_spare, true, error, errorDetail);
     }
     if (!ok && !exitFlag) {
         LOGP("download by curl");
-        ok = _downloadByCurlMultiThread(playerConfig.url, error, errorDetail, errorText);
+        ok = _downloadByCurlMultiThread(config.url, error, errorDetail, errorText);
     }
     if (!ok && !exitFlag) {
         LOGP("download by curl spare");
-        ok = _downloadByCurlMultiThread(playerConfig.url_spare, error, errorDetail, errorText);
+        ok = _downloadByCurlMultiThread(config.url_spare, error, errorDetail, errorText);
     }
     if (exitFlag)
         return;

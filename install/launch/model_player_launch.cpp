@@ -1,5 +1,7 @@
-#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/log/log.h"
@@ -12,10 +14,17 @@
 
 namespace {
 
-// Shared with the network check job, which may outlive the check that started it.
-std::atomic<bool> netCheckDone{false};
-std::atomic<bool> hasNet{true};
-std::atomic<int> checkRuns{0};
+// One check's network query: its own answer, never another check's.
+struct NetCheck {
+    std::mutex mutex;
+    bool done = false;
+    bool hasNet = true;
+};
+
+bool answered(NetCheck& check) {
+    std::lock_guard<std::mutex> lock(check.mutex);
+    return check.done;
+}
 
 }  // namespace
 
@@ -30,23 +39,38 @@ void QVDownloaderModel::killMainExe() {
 }
 
 void QVDownloaderModel::_threadCheckMainExe() {
-    if (++checkRuns > 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Every wait below ends early when the worker is stopped (clear(), or a restart of the check).
+    if (++checkRuns > 1 && checkMainExeThread.waitForStop(1000))
+        return;
     LOGP("start check net");
-    netCheckDone = false;
-    hasNet = true;
+    auto check = std::make_shared<NetCheck>();
     std::function<void()> onNoNet = netFailureCallback;
-    std::thread([onNoNet] {
-        if (!utility::networkAvailable()) {
-            LOGT("QVDownloaderModel::_threadCheckMainExe", "no net!!");
-            hasNet = false;
-            if (onNoNet)
-                postToUi(onNoNet);
-        }
-        netCheckDone = true;
-    }).detach();
-    for (int i = 0; i < 50 && !netCheckDone; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Joined when this check returns: the query's answer counts only within 5 s, but its thread is
+    // never left behind.
+    std::jthread job;
+    try {
+        job = std::jthread([check, onNoNet] {
+            const bool available = utility::networkAvailable();
+            if (!available) {
+                LOGT("QVDownloaderModel::_threadCheckMainExe", "no net!!");
+                if (onNoNet)
+                    postToUi(onNoNet);
+            }
+            std::lock_guard<std::mutex> lock(check->mutex);
+            check->hasNet = available;
+            check->done = true;
+        });
+    } catch (const std::system_error& error) {
+        LOGP("network check not started: %s", error.what());
+    }
+    for (int i = 0; i < 50 && !answered(*check); ++i)
+        if (checkMainExeThread.waitForStop(100))
+            return;
+    bool hasNet = true;
+    {
+        std::lock_guard<std::mutex> lock(check->mutex);
+        hasNet = check->hasNet;
+    }
     LOGP("has net?%d", hasNet ? 1 : 0);
     if (!hasNet)
         return;
@@ -58,8 +82,8 @@ void QVDownloaderModel::_threadCheckMainExe() {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - taken)
                 .count();
         const long long left = 1000 - elapsed;
-        if (left >= 1 && left <= 999)
-            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        if (left >= 1 && left <= 999 && checkMainExeThread.waitForStop(static_cast<int>(left)))
+            return;
     }
     std::function<void(bool)> onRunning = playerRunningCallback;
     if (onRunning)

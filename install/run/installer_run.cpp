@@ -78,8 +78,8 @@ int runInstaller(const InstallerRun& run, const InstallerHooks& hooks) {
                           run.waitMs, hooks.reportFailure);
 }
 
-bool completionIsFailure(int code, int runState) {
-    return code == kInstallerTimedOut && runState != 3;
+bool completionIsFailure(int code, RunState runState) {
+    return code == kInstallerTimedOut && runState != RunState::InstallSucceeded;
 }
 
 }  // namespace install

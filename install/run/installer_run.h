@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/run_state.h"
+
 namespace install {
 
 // Results of install_player.
@@ -52,7 +54,7 @@ struct InstallerHooks {
 int runInstaller(const InstallerRun& run, const InstallerHooks& hooks);
 
 // What the completion task does with the code when `runState` is the run's state: true when the install
-// failed (the install-result callback gets the code), false when the run is complete (state 6, status 1).
-bool completionIsFailure(int code, int runState);
+// failed (the install-result callback gets the code), false when the run is complete (Finished, status 1).
+bool completionIsFailure(int code, RunState runState);
 
 }  // namespace install

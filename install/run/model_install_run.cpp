@@ -11,7 +11,7 @@
 
 void QVDownloaderModel::startInstall(utility::UniqueFd package) {
     verifiedPackage = std::move(package);
-    runState = 2;
+    runState = RunState::Installing;
     installing = true;
     installerThread.start(
         new MemberFuncRunable<QVDownloaderModel>(this, &QVDownloaderModel::_threadInstallPlayer));
@@ -21,7 +21,7 @@ void QVDownloaderModel::_threadInstallPlayer() {
     install::InstallerRun run;
     run.openId = openId;
     run.installFolder = installFolder;
-    run.packagePath = ConfigImp::instance().getPackageFilePath(installFolder, playerConfig.ver);
+    run.packagePath = packageFilePath();
     run.packageFd = verifiedPackage.get();
     run.waitMs = installerWaitMs;
     run.cachePathFile = utility::ufile::getAppDataDirWithSlash() + "mrdownloader/cachepath.data";
@@ -37,15 +37,18 @@ void QVDownloaderModel::_threadInstallPlayer() {
         if (code == install::kInstallerTimedOut)
             installWaitTimedOut = true;
         LOGP("start save config");
-        install::postInstallSteps({installFolder, loadingBgH, loadingBgV, desktopWallpaper, desktopGameIco,
-                                   desktopGameName, startupTitle, runApp, adAllowed, cleanModel});
+        // What the profile lookups have published by now; a later answer no longer changes the player.
+        const AppProfile found = profile();
+        install::postInstallSteps({installFolder, found.loadingBgH, found.loadingBgV, found.desktopWallpaper,
+                                   found.desktopGameIco, found.desktopGameName, found.startupTitle,
+                                   found.runApp, found.adAllowed, found.cleanModel});
         postToUi([this, code] {
             if (install::completionIsFailure(code, runState)) {
                 if (installResultCallback)
                     installResultCallback(code);
                 return;
             }
-            runState = 6;
+            runState = RunState::Finished;
             if (statusCallback)
                 statusCallback(1);
         });
@@ -68,14 +71,14 @@ void QVDownloaderModel::setDeletePackageByExist() {
 }
 
 void QVDownloaderModel::onInstallSuccess() {
-    runState = 3;
+    runState = RunState::InstallSucceeded;
     if (installWaitTimedOut && statusCallback)
         statusCallback(1);
     ConfigImp::instance().savePlayerPath("");
 }
 
 void QVDownloaderModel::reportInstallTimeout() {
-    LOGP("user close %d", runState.load());
-    if (runState == 2)
+    LOGP("user close %d", static_cast<int>(runState.load()));
+    if (runState == RunState::Installing)
         report::reportInstallFailWithLogs("runerror_timeout", false, pcid);
 }

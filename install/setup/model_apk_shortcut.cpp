@@ -10,13 +10,15 @@
 #include "utility/user_folders.h"
 
 void QVDownloaderModel::createApkShortCut() {
+    const AppProfile found = profile();
+    const std::string& desktopGameName = found.desktopGameName;
     const std::string icon = install::gameIconPath(installFolder, desktopGameName);
     if (desktopGameName.empty() || !utility::ufile::exists(icon))
         return;
     LOGP("start create shortcut");
     install::createShortcut(utility::ufile::desktopDir(), desktopGameName, icon, installFolder,
                             install::joinPath(installFolder, "vurezeda"),
-                            "package=" + utility::argumentValue(runApp));
+                            "package=" + utility::argumentValue(found.runApp));
     // Stored as the ANSI round trip leaves it.
     utility::writeIniValue(install::settingsFile(installFolder), "setting", "shortcut",
                            utility::ansiToUtf8(utility::utf8ToAnsi(desktopGameName)));

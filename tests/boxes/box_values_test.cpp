@@ -70,16 +70,17 @@ TEST(ExtraLineCount, OneLinePerFullLineWidthUpToTheCap) {
 
 TEST(CancelReason, FollowsTheRunState) {
     struct Case {
-        int runState;
+        RunState runState;
         std::string reason, timing;
     } cases[] = {
-        {0, "normal", "UN_DL"},      {1, "downloading", "DL_ING"}, {2, "normal", "UN_DL"},
-        {3, "installed", "DL_DONE"}, {5, "normal", "UN_DL"},       {6, "normal", "UN_DL"},
+        {RunState::Initial, "normal", "UN_DL"},       {RunState::Downloading, "downloading", "DL_ING"},
+        {RunState::Installing, "normal", "UN_DL"},    {RunState::InstallSucceeded, "installed", "DL_DONE"},
+        {RunState::InstallFailed, "normal", "UN_DL"}, {RunState::Finished, "normal", "UN_DL"},
     };
     for (const Case& c : cases) {
         const msg::CancelReason cancel = msg::cancelReasonForRunState(c.runState);
-        EXPECT_EQ(cancel.reason, c.reason) << c.runState;
-        EXPECT_EQ(cancel.timing, c.timing) << c.runState;
+        EXPECT_EQ(cancel.reason, c.reason) << static_cast<int>(c.runState);
+        EXPECT_EQ(cancel.timing, c.timing) << static_cast<int>(c.runState);
     }
 }
 

@@ -52,15 +52,15 @@ TEST_F(SpecialWindowsTest, QuittingFromTheExitBoxReportsWhyAndWhen) {
     reporter.start("openid-boxes", "PCID-boxes", {service.baseUrl(), kSalt, kMultiplier});
 
     struct Case {
-        int runState;
+        RunState runState;
         const char* reason;
         const char* timing;
         bool uploadLogs;
         int width, height;
     } cases[] = {
-        {1, "downloading", "DL_ING", true, 400, 204},
-        {0, "normal", "UN_DL", false, 436, 220},
-        {3, "installed", "DL_DONE", false, 436, 220},
+        {RunState::Downloading, "downloading", "DL_ING", true, 400, 204},
+        {RunState::Initial, "normal", "UN_DL", false, 436, 220},
+        {RunState::InstallSucceeded, "installed", "DL_DONE", false, 436, 220},
     };
     for (const Case& c : cases) {
         QVDownloaderModel model;
@@ -69,7 +69,7 @@ TEST_F(SpecialWindowsTest, QuittingFromTheExitBoxReportsWhyAndWhen) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->size().width, c.width);
         EXPECT_EQ(box->size().height, c.height);
-        EXPECT_EQ(box->findControl("quitDownloadLayout")->isVisible(), c.runState == 1);
+        EXPECT_EQ(box->findControl("quitDownloadLayout")->isVisible(), c.runState == RunState::Downloading);
         quitCodes.clear();
         click(*box, "btnLeft");
         ASSERT_TRUE(pumpUntil([&] { return !quitCodes.empty() && DownloaderBox::current() == nullptr; }));
@@ -87,8 +87,8 @@ TEST_F(SpecialWindowsTest, QuittingFromTheExitBoxReportsWhyAndWhen) {
 
 TEST_F(SpecialWindowsTest, StayingKeepsTheRunAndASecondExitBoxReplacesTheFirst) {
     QVDownloaderModel model;
-    DownloaderBox* first = DownloaderBox::open(&owner, 1, {nullptr, &model, {}});
-    DownloaderBox* second = DownloaderBox::open(&owner, 0, {nullptr, &model, {}});
+    DownloaderBox* first = DownloaderBox::open(&owner, RunState::Downloading, {nullptr, &model, {}});
+    DownloaderBox* second = DownloaderBox::open(&owner, RunState::Initial, {nullptr, &model, {}});
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_EQ(DownloaderBox::current(), second);

@@ -77,9 +77,7 @@ void ControllerTest::useProcessReporter() {
 void ControllerTest::TearDown() {
     if (impl) {
         impl->shutdown();
-        // The main window's player check is not the controller's to stop, but this model dies here; what
-        // it posted meanwhile goes with it.
-        model.checkMainExeThread.stop(WorkerThread::kInfinite);
+        // This model dies here; what its workers posted meanwhile goes with it.
         TaskDispatcher::instance()->cancel(TaskDispatcher::defaultOwner());
         closeMainFrame();
         impl.reset();

@@ -123,13 +123,13 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     ASSERT_TRUE(installer.open(utility::kDownloaderChannelName));
     ASSERT_TRUE(installer.postMessage(utility::kMsgInstallProgress, 42, 0));
     ASSERT_TRUE(pumpUntil([&] { return log.contains("install progress: 42"); }));
-    EXPECT_EQ(model.runState, 0);
+    EXPECT_EQ(model.runState, RunState::Initial);
     EXPECT_FALSE(frame->failureShown());
 
     ASSERT_TRUE(installer.postMessage(utility::kMsgInstallSuccess, 0, 0));
     ASSERT_TRUE(waitForEvent("complete_install"));
     EXPECT_TRUE(log.contains("install sucess"));
-    EXPECT_EQ(model.runState, 3);
+    EXPECT_EQ(model.runState, RunState::InstallSucceeded);
 
     const std::string package = model.packageFilePath();
     ASSERT_TRUE(utility::ufile::makeDir(model.installFolder));
@@ -140,7 +140,7 @@ TEST_F(ControllerTest, InstallerMessagesThroughTheChannel) {
     EXPECT_TRUE(log.contains("install error -3"));
     EXPECT_TRUE(log.contains("player install error! -3"));
     EXPECT_TRUE(log.has("QVDownloaderModel::setDeletePackageByExist", "delete package"));
-    EXPECT_EQ(model.runState, 5);
+    EXPECT_EQ(model.runState, RunState::InstallFailed);
     EXPECT_TRUE(model.deletePackage);
     EXPECT_TRUE(frame->failureShown());
     EXPECT_TRUE(frame->quitOnClose());

@@ -65,7 +65,7 @@ TEST(InstallModel, CompletionFollowsTheInstallerAndTheWait) {
         model.installResultCallback = [&](int code) { seen.push_back(std::to_string(code)); };
 
         model.startInstall(utility::UniqueFd(::open(package.c_str(), O_RDONLY | O_CLOEXEC)));
-        EXPECT_EQ(model.runState, 2);
+        EXPECT_EQ(model.runState, RunState::Installing);
         EXPECT_TRUE(model.installing);
         context.runUntil([&] { return seen.size() >= c.seen.size(); });
         model.installerThread.stop(WorkerThread::kInfinite);
@@ -73,7 +73,7 @@ TEST(InstallModel, CompletionFollowsTheInstallerAndTheWait) {
 
         EXPECT_EQ(seen, c.seen) << c.waitMs;
         EXPECT_EQ(model.installWaitTimedOut, c.timedOut);
-        EXPECT_EQ(model.runState, c.timedOut ? 3 : 6);
+        EXPECT_EQ(model.runState, c.timedOut ? RunState::InstallSucceeded : RunState::Finished);
         EXPECT_FALSE(model.deletePackage);
     }
 }

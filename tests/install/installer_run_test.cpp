@@ -88,10 +88,10 @@ TEST(InstallerCommandLine, OptionsStayWholeArguments) {
 }
 
 TEST(InstallerCompletion, TimeOutFailsOnlyWithoutSuccess) {
-    EXPECT_FALSE(completionIsFailure(kInstallerEnded, 2));
-    EXPECT_FALSE(completionIsFailure(kInstallerEnded, 5));
-    EXPECT_TRUE(completionIsFailure(kInstallerTimedOut, 2));
-    EXPECT_FALSE(completionIsFailure(kInstallerTimedOut, 3));
+    EXPECT_FALSE(completionIsFailure(kInstallerEnded, RunState::Installing));
+    EXPECT_FALSE(completionIsFailure(kInstallerEnded, RunState::InstallFailed));
+    EXPECT_TRUE(completionIsFailure(kInstallerTimedOut, RunState::Installing));
+    EXPECT_FALSE(completionIsFailure(kInstallerTimedOut, RunState::InstallSucceeded));
 }
 
 TEST_F(InstallerRunTest, InstallsFromTheCheckedDescriptor) {

@@ -15,14 +15,14 @@ namespace {
 constexpr char kNowhere[] = "http://127.0.0.1:9";
 
 void resetModel(QVDownloaderModel& model, const std::string& folder) {
-    model.runState = 0;
+    model.runState = RunState::Initial;
     model.installWaitTimedOut = false;
     model.installFolder = folder;
     model.playerPresent = false;
     model.bestPath.clear();
-    model.appList.clear();
     model.gameFlag.clear();
     model.package.clear();
+    model.publishProfile({});
     model.gameId.clear();
     // A known address keeps the configuration thread from starting.
     model.playerConfig = {"0900020302", "9.2.3.2", std::string(kNowhere) + "/p.run", ""};

@@ -38,7 +38,9 @@ TEST_F(MainFrameTest, InstallationFinishedInEachCase) {
         open();
         frame->selectPage(1);
         model().gameFlag = c.gameFlag;
-        model().package = c.package;
+        AppProfile profile;
+        profile.package = c.package;
+        model().publishProfile(profile);
         quitCodes.clear();
         model().statusCallback(c.installed ? 1 : 0);
         if (c.windowCloses) {
@@ -61,7 +63,9 @@ TEST_F(MainFrameTest, GameDownloadPageRunsToTheGameStart) {
     app.name = "Game";
     app.packageName = "com.example.game";
     app.downloadUrl = "http://127.0.0.1:9/game.apk";
-    model().appList = {app, app};
+    AppProfile profile;
+    profile.apps = {app, app};
+    model().publishProfile(profile);
     model().statusCallback(1);
     EXPECT_EQ(frame->currentPage(), 2);
     EXPECT_EQ(frame->findControl("apkinstallprogresslabel")->text(), mainframe::kDownloadingGameText);

@@ -97,12 +97,12 @@ TEST_F(MainFrameTest, InstallBeforeTheEnvironmentIsReadyWaitsThenProceeds) {
     ASSERT_TRUE(pumpUntil([&] { return frame->installRequested(); }));
     EXPECT_FALSE(frame->installStarted());
     EXPECT_EQ(frame->currentPage(), 0);
-    EXPECT_EQ(model().runState, 0);
+    EXPECT_EQ(model().runState, RunState::Initial);
 
     frame->onVTStatus(true, "board", "maker");
     EXPECT_TRUE(frame->installStarted());
     EXPECT_EQ(frame->currentPage(), 1);
-    EXPECT_EQ(model().runState, 1);
+    EXPECT_EQ(model().runState, RunState::Downloading);
     EXPECT_FALSE(frame->installRequested());
 }
 
@@ -167,7 +167,7 @@ TEST_F(MainFrameTest, CloseWhileInstallingExplainsAndKeepsTheWindow) {
     };
     for (const Case& c : {Case{false, kInstallingKey, true}, Case{false, kInstallingKey, false},
                           Case{true, kSlowDiskKey, true}}) {
-        model().runState = 2;
+        model().runState = RunState::Installing;
         model().installWaitTimedOut = c.slowDisk;
         if (c.byButton)
             click(*frame, "closebtn");
@@ -184,7 +184,7 @@ TEST_F(MainFrameTest, CloseWhileInstallingExplainsAndKeepsTheWindow) {
 TEST_F(MainFrameTest, AfterAnInstallerErrorCloseEndsTheRunAndLateStatusChangesNothing) {
     open();
     frame->selectPage(1);
-    model().runState = 5;
+    model().runState = RunState::InstallFailed;
     frame->enterFailedState();
     EXPECT_TRUE(frame->installEnded());
     EXPECT_TRUE(frame->failureShown());

@@ -9,7 +9,7 @@ constexpr const char* kTag = "QVDownloaderModel::_initAppInfoForCN";
 
 TEST(AppInfoReading, FullProfileFillsTheFieldsAndOneApplication) {
     QVDownloaderModel model;
-    std::vector<AppInfo> apps;
+    AppProfile profile;
     standin::LogCapture log;
     model._initAppInfoForCN(R"({"code": 0, "data": {
         "packageName": "com.example.game", "installFileName": "Example", "installApkUrl": "http://apk.test/g.apk",
@@ -18,26 +18,26 @@ TEST(AppInfoReading, FullProfileFillsTheFieldsAndOneApplication) {
         "desktopGameName": "Example Game", "installBg": "http://img.test/bg.jpg",
         "desktopWallpaper": "http://img.test/w.jpg", "resolution": "1280x720", "gameid": 4711,
         "cleanmodel": 1, "generateIcon": 1, "blockAds": 0, "xapk": 1}})",
-                            apps);
-    EXPECT_EQ(model.package, "com.example.game");
-    EXPECT_EQ(model.runApp, "com.example.game");
-    EXPECT_EQ(model.loadingBgV, "http://img.test/v.jpg");
-    EXPECT_EQ(model.startupTitle, "Title");
-    EXPECT_EQ(model.desktopGameIco, "http://img.test/i.ico");
-    EXPECT_EQ(model.desktopGamePng, "http://img.test/i.png");
-    EXPECT_EQ(model.desktopGameName, "Example Game");
-    EXPECT_EQ(model.installBg, "http://img.test/bg.jpg");
-    EXPECT_EQ(model.desktopWallpaper, "http://img.test/w.jpg");
-    EXPECT_TRUE(model.cleanModel);
+                            profile);
+    EXPECT_EQ(profile.package, "com.example.game");
+    EXPECT_EQ(profile.runApp, "com.example.game");
+    EXPECT_EQ(profile.loadingBgV, "http://img.test/v.jpg");
+    EXPECT_EQ(profile.startupTitle, "Title");
+    EXPECT_EQ(profile.desktopGameIco, "http://img.test/i.ico");
+    EXPECT_EQ(profile.desktopGamePng, "http://img.test/i.png");
+    EXPECT_EQ(profile.desktopGameName, "Example Game");
+    EXPECT_EQ(profile.installBg, "http://img.test/bg.jpg");
+    EXPECT_EQ(profile.desktopWallpaper, "http://img.test/w.jpg");
+    EXPECT_TRUE(profile.cleanModel);
     // A portrait loading image rules out advertising even with "blockAds" 0.
-    EXPECT_FALSE(model.adAllowed);
-    ASSERT_EQ(apps.size(), 1u);
-    EXPECT_EQ(apps[0].name, "Example");
-    EXPECT_EQ(apps[0].downloadUrl, "http://apk.test/g.apk");
-    EXPECT_EQ(apps[0].resolution, "1280x720");
-    EXPECT_EQ(apps[0].gameId, "4711");
-    EXPECT_FALSE(apps[0].fromAppStore);
-    EXPECT_TRUE(apps[0].xapk);
+    EXPECT_FALSE(profile.adAllowed);
+    ASSERT_EQ(profile.apps.size(), 1u);
+    EXPECT_EQ(profile.apps[0].name, "Example");
+    EXPECT_EQ(profile.apps[0].downloadUrl, "http://apk.test/g.apk");
+    EXPECT_EQ(profile.apps[0].resolution, "1280x720");
+    EXPECT_EQ(profile.apps[0].gameId, "4711");
+    EXPECT_FALSE(profile.apps[0].fromAppStore);
+    EXPECT_TRUE(profile.apps[0].xapk);
     EXPECT_TRUE(log.has(kTag, "calc json"));
     EXPECT_TRUE(log.has(kTag, "ad suport 0"));
     EXPECT_TRUE(log.has(kTag, "bg: http://img.test/bg.jpg"));
@@ -60,24 +60,24 @@ TEST(AppInfoReading, AdvertisingAndAppStoreRules) {
     };
     for (const auto& item : cases) {
         QVDownloaderModel model;
-        std::vector<AppInfo> apps;
-        model._initAppInfoForCN(std::string(R"({"data": )") + item.data + "}", apps);
-        EXPECT_EQ(model.adAllowed, item.adAllowed) << item.data;
-        ASSERT_EQ(apps.size(), 1u) << item.data;
-        EXPECT_EQ(apps[0].fromAppStore, item.fromAppStore) << item.data;
-        EXPECT_EQ(apps[0].name, "app") << item.data;
-        EXPECT_FALSE(apps[0].xapk) << item.data;
+        AppProfile profile;
+        model._initAppInfoForCN(std::string(R"({"data": )") + item.data + "}", profile);
+        EXPECT_EQ(profile.adAllowed, item.adAllowed) << item.data;
+        ASSERT_EQ(profile.apps.size(), 1u) << item.data;
+        EXPECT_EQ(profile.apps[0].fromAppStore, item.fromAppStore) << item.data;
+        EXPECT_EQ(profile.apps[0].name, "app") << item.data;
+        EXPECT_FALSE(profile.apps[0].xapk) << item.data;
     }
 }
 
 TEST(AppInfoReading, NoPackageNameSetsTheFieldsButAddsNoApplication) {
     QVDownloaderModel model;
-    model.package = "from.file.name";
-    std::vector<AppInfo> apps;
-    model._initAppInfoForCN(R"({"data": {"desktopGameName": "Named", "packageName": 7}})", apps);
-    EXPECT_TRUE(apps.empty());
-    EXPECT_EQ(model.desktopGameName, "Named");
-    EXPECT_EQ(model.package, "from.file.name");
+    AppProfile profile;
+    profile.package = "from.file.name";
+    model._initAppInfoForCN(R"({"data": {"desktopGameName": "Named", "packageName": 7}})", profile);
+    EXPECT_TRUE(profile.apps.empty());
+    EXPECT_EQ(profile.desktopGameName, "Named");
+    EXPECT_EQ(profile.package, "from.file.name");
 }
 
 TEST(AppInfoReading, UnusableAnswersAreLoggedAndChangeNothing) {
@@ -98,11 +98,11 @@ TEST(AppInfoReading, UnusableAnswersAreLoggedAndChangeNothing) {
     for (const auto& item : cases) {
         standin::LogCapture log;
         QVDownloaderModel model;
-        std::vector<AppInfo> apps;
-        model._initAppInfoForCN(item.response, apps);
+        AppProfile profile;
+        model._initAppInfoForCN(item.response, profile);
         EXPECT_TRUE(log.has(kTag, item.message)) << item.response.substr(0, 40);
-        EXPECT_TRUE(apps.empty());
-        EXPECT_TRUE(model.package.empty());
+        EXPECT_TRUE(profile.apps.empty());
+        EXPECT_TRUE(profile.package.empty());
     }
 }
 

@@ -42,22 +42,22 @@ class ProfileLookupTest : public profile_test::ServiceTest {
 
     QVDownloaderModel model;
     std::vector<ImageCall> calls;
-    std::vector<AppInfo> apps;
+    AppProfile profile;
 };
 
 TEST_F(ProfileLookupTest, OpenIdNeedsFiveCharactersOrTheTestCampaign) {
     putData("properties/123.json", R"({"data": {"packageName": "com.example.game"}})");
     model.openId = "1234";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     EXPECT_EQ(requestCount("/mnq/properties"), 0);
-    EXPECT_TRUE(apps.empty());
+    EXPECT_TRUE(profile.apps.empty());
     EXPECT_TRUE(log->has("QVDownloaderModel::_getPackageByOpenID", "package is "));
 
     model.openId = "123";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     EXPECT_EQ(requestCount("/mnq/properties"), 1);
-    ASSERT_EQ(apps.size(), 1u);
-    EXPECT_EQ(model.package, "com.example.game");
+    ASSERT_EQ(profile.apps.size(), 1u);
+    EXPECT_EQ(profile.package, "com.example.game");
     EXPECT_TRUE(log->has("QVDownloaderModel::_getPackageByOpenID", "start get openid : 123 's config"));
     EXPECT_TRUE(
         log->has("QVDownloaderModel::_getPackageByOpenID", "url " + url("/mnq/properties?openid=123")));
@@ -67,7 +67,7 @@ TEST_F(ProfileLookupTest, OpenIdNeedsFiveCharactersOrTheTestCampaign) {
 TEST_F(ProfileLookupTest, BackgroundImageWinsOverTheIcon) {
     putProperties("10086", "/bg.jpg", "/icon.png");
     model.openId = "10086";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].bgPath, imagePath("10086_bg.jpg"));
     EXPECT_EQ(calls[0].iconPath, "");
@@ -79,7 +79,7 @@ TEST_F(ProfileLookupTest, BackgroundImageWinsOverTheIcon) {
 TEST_F(ProfileLookupTest, IconFollowsWhenTheBackgroundFails) {
     putProperties("10086", "/missing.jpg", "/icon.png");
     model.openId = "10086";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].bgPath, "");
     EXPECT_EQ(calls[0].iconPath, imagePath("10086_icon.png"));
@@ -94,10 +94,10 @@ TEST_F(ProfileLookupTest, LibcurlTakesOverEachRequestWhenThePlatformRouteFails) 
     fault(R"({"path": "/mnq/properties", "status": 502, "times": 1})");
     fault(R"({"path": "/bg.jpg", "status": 500, "times": 1})");
     model.openId = "10086";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     EXPECT_EQ(requestCount("/mnq/properties"), 2);
     EXPECT_EQ(requestCount("/bg.jpg"), 2);
-    ASSERT_EQ(apps.size(), 1u);
+    ASSERT_EQ(profile.apps.size(), 1u);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(profile_test::readFile(calls[0].bgPath), kBackground);
 }
@@ -106,7 +106,7 @@ TEST_F(ProfileLookupTest, SmallLibcurlImageCountsAsFailed) {
     putProperties("10086", "/missing.jpg", "/tiny.png");
     fault(R"({"path": "/tiny.png", "status": 500, "times": 1})");
     model.openId = "10086";
-    model._getPackageByOpenID(apps);
+    model._getPackageByOpenID(profile);
     EXPECT_EQ(requestCount("/tiny.png"), 2);
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(std::filesystem::exists(imagePath("10086_icon.png")));
@@ -120,15 +120,15 @@ TEST_F(ProfileLookupTest, FailedOrUnusableAnswersStillRunTheImageSteps) {
         fault(faultJson);
         QVDownloaderModel fresh;
         fresh.openId = "10086";
-        fresh.desktopGamePng = url("/icon.png");
-        fresh.desktopGameName = "Kept";
-        std::vector<AppInfo> none;
+        AppProfile kept;
+        kept.desktopGamePng = url("/icon.png");
+        kept.desktopGameName = "Kept";
         int iconCalls = 0;
         fresh.imageCallback = [&](const std::string&, const std::string& icon, const std::string&) {
             iconCalls += icon.empty() ? 0 : 1;
         };
-        fresh._getPackageByOpenID(none);
-        EXPECT_TRUE(none.empty());
+        fresh._getPackageByOpenID(kept);
+        EXPECT_TRUE(kept.apps.empty());
         EXPECT_EQ(iconCalls, 1);
         service->clearFaults();
     }
@@ -138,13 +138,13 @@ TEST_F(ProfileLookupTest, MiniGameSkipsPropertiesAndBackground) {
     putData("wx-mini-game/wx1234abcd.json",
             R"({"data": {"icon": ")" + url("/icon.png") + R"(", "gameName": "Mini"}})");
     model.openId = "10086";
-    model.package = "wx1234abcd";
-    model.installBg = url("/bg.jpg");
-    model._getPackageByOpenID(apps);
+    profile.package = "wx1234abcd";
+    profile.installBg = url("/bg.jpg");
+    model._getPackageByOpenID(profile);
     EXPECT_EQ(requestCount("/mnq/properties"), 0);
     EXPECT_EQ(requestCount("/bg.jpg"), 0);
-    EXPECT_EQ(model.wxGameName, "Mini");
-    EXPECT_EQ(model.wxIcon, url("/icon.png"));
+    EXPECT_EQ(profile.wxGameName, "Mini");
+    EXPECT_EQ(profile.wxIcon, url("/icon.png"));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].iconPath, imagePath("10086_icon.png"));
     EXPECT_EQ(calls[0].gameName, "Mini");
@@ -157,8 +157,8 @@ TEST_F(ProfileLookupTest, MiniGameIconCallbackFiresEvenWhenTheIconFails) {
     putData("wx-mini-game/wxgame.json",
             R"({"data": {"icon": ")" + url("/gone.png") + R"(", "gameName": "Mini"}})");
     model.openId = "10086";
-    model.package = "wxgame";
-    model._getPackageByOpenID(apps);
+    profile.package = "wxgame";
+    model._getPackageByOpenID(profile);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].iconPath, imagePath("10086_icon.png"));
     EXPECT_TRUE(log->has("QVDownloaderModel::_getWXAppidInfo", "use curl"));
@@ -169,20 +169,20 @@ TEST_F(ProfileLookupTest, PostsAreTriedTwice) {
             R"({"data": {"icon": ")" + url("/icon.png") + R"(", "gameName": "Mini"}})");
     fault(R"({"path": "/mnq/wx-mini-game/info", "redirect": "ftp://127.0.0.1/", "times": 1})");
     model.openId = "10086";
-    model.package = "wxgame";
-    model._getWXAppidInfo();
+    profile.package = "wxgame";
+    model._getWXAppidInfo(profile);
     EXPECT_EQ(requestCount("/mnq/wx-mini-game/info"), 2);
-    EXPECT_EQ(model.wxGameName, "Mini");
+    EXPECT_EQ(profile.wxGameName, "Mini");
 
     fault(R"({"path": "/mnq/custom-game", "redirect": "ftp://127.0.0.1/"})");
     QVDownloaderModel byGame;
     byGame.gameId = "42";
-    std::vector<AppInfo> list;
-    byGame._getAppInfoByGameID(list);
+    AppProfile found;
+    byGame._getAppInfoByGameID(found);
     EXPECT_EQ(requestCount("/mnq/custom-game"), 2);
     // The game id alone still makes an application.
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].gameId, "42");
+    ASSERT_EQ(found.apps.size(), 1u);
+    EXPECT_EQ(found.apps[0].gameId, "42");
 }
 
 TEST_F(ProfileLookupTest, GameIdProfileFillsTheApplication) {
@@ -194,16 +194,16 @@ TEST_F(ProfileLookupTest, GameIdProfileFillsTheApplication) {
         byGame.openId = "10086";
         byGame.gameId = "42abc";
         byGame.gameFlag = flag;
-        std::vector<AppInfo> list;
-        byGame._getAppInfoByGameID(list);
-        EXPECT_EQ(byGame.desktopGameIco, url("/icon.png"));
-        EXPECT_EQ(byGame.runApp, "com.example.g42");
-        ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(list[0].name, "Game 42");
-        EXPECT_EQ(list[0].packageName, "com.example.g42");
-        EXPECT_EQ(list[0].downloadUrl, "http://apk.test/g42.apk");
-        EXPECT_EQ(list[0].gameId, "42abc");
-        EXPECT_EQ(list[0].fromAppStore, std::string(flag) == "2");
+        AppProfile found;
+        byGame._getAppInfoByGameID(found);
+        EXPECT_EQ(found.desktopGameIco, url("/icon.png"));
+        EXPECT_EQ(found.runApp, "com.example.g42");
+        ASSERT_EQ(found.apps.size(), 1u);
+        EXPECT_EQ(found.apps[0].name, "Game 42");
+        EXPECT_EQ(found.apps[0].packageName, "com.example.g42");
+        EXPECT_EQ(found.apps[0].downloadUrl, "http://apk.test/g42.apk");
+        EXPECT_EQ(found.apps[0].gameId, "42abc");
+        EXPECT_EQ(found.apps[0].fromAppStore, std::string(flag) == "2");
         EXPECT_EQ(profile_test::readFile(imagePath("10086_icon.png")), kIcon);
     }
     EXPECT_TRUE(log->has("QVDownloaderModel::_getAppInfoByGameID", R"(report: {"id":42})"));
@@ -213,9 +213,9 @@ TEST_F(ProfileLookupTest, GameIdProfileFillsTheApplication) {
     for (const char* skipped : {"0", "abc", "", "-3"}) {
         QVDownloaderModel byGame;
         byGame.gameId = skipped;
-        std::vector<AppInfo> list;
-        byGame._getAppInfoByGameID(list);
-        EXPECT_TRUE(list.empty()) << skipped;
+        AppProfile found;
+        byGame._getAppInfoByGameID(found);
+        EXPECT_TRUE(found.apps.empty()) << skipped;
     }
     EXPECT_EQ(requestCount("/mnq/custom-game"), 2);
 }
@@ -227,8 +227,8 @@ TEST_F(ProfileLookupTest, ImageFileNamesStayInTheirFolder) {
         QVDownloaderModel byGame;
         byGame.openId = openId;
         byGame.gameId = "42";
-        std::vector<AppInfo> list;
-        byGame._getAppInfoByGameID(list);
+        AppProfile found;
+        byGame._getAppInfoByGameID(found);
     }
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home()))

@@ -31,7 +31,9 @@ TEST(StartArgument, PicksTheFormOfTheGame) {
     };
     for (const auto& item : cases) {
         QVDownloaderModel model;
-        model.package = item.package;
+        AppProfile profile;
+        profile.package = item.package;
+        model.publishProfile(profile);
         model.gameId = item.gameId;
         EXPECT_EQ(model.makePlayerStartArgument(folder), item.expected) << item.package << "/" << item.gameId;
     }
@@ -40,9 +42,11 @@ TEST(StartArgument, PicksTheFormOfTheGame) {
 TEST(StartArgument, MiniGameWritesItsDescriptionAsUtf16) {
     standin::TempFolder install;
     QVDownloaderModel model;
-    model.package = "wx1234abcd";
-    model.wxGameName = "游戏";
-    model.wxIcon = "http://i/x.png";
+    AppProfile profile;
+    profile.package = "wx1234abcd";
+    profile.wxGameName = "游戏";
+    profile.wxIcon = "http://i/x.png";
+    model.publishProfile(profile);
     EXPECT_EQ(model.makePlayerStartArgument(install.path().string() + "/"), "wxappid=wx1234abcd");
     const std::u16string text = u"wx1234abcd|游戏|http://i/x.png";
     std::string expected;
@@ -60,7 +64,9 @@ TEST(StartArgument, MiniGameFileStaysInTheDataFolder) {
     for (const std::string& package :
          std::vector<std::string>{"wx/../../escape", "wx..", std::string("wx\0x/y", 6), "wx\n\x01.."}) {
         QVDownloaderModel model;
-        model.package = package;
+        AppProfile profile;
+        profile.package = package;
+        model.publishProfile(profile);
         EXPECT_EQ(model.makePlayerStartArgument(root.string() + "/"),
                   "wxappid=" + utility::argumentValue(package));
     }

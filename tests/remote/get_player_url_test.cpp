@@ -146,7 +146,9 @@ TEST_F(GetPlayerUrlTest, StartDoesNothingOnceTheUrlIsKnown) {
 TEST_F(GetPlayerUrlTest, ProfileLookupFollowsOnlyForAnEmptyApplicationList) {
     putData("properties/123.json", R"({"data": {"packageName": "com.example.game"}})");
     model.openId = "123";
-    model.appList.push_back(AppInfo{});
+    AppProfile withApp;
+    withApp.apps.push_back(AppInfo{});
+    model.publishProfile(withApp);
     fetch();
     EXPECT_EQ(requestCount("/mnq/properties"), 0);
 
@@ -155,8 +157,8 @@ TEST_F(GetPlayerUrlTest, ProfileLookupFollowsOnlyForAnEmptyApplicationList) {
     empty.startGetPlayerUrl();
     empty.configThread.stop(WorkerThread::kInfinite);
     EXPECT_EQ(requestCount("/mnq/properties"), 1);
-    ASSERT_EQ(empty.appList.size(), 1u);
-    EXPECT_EQ(empty.appList[0].packageName, "com.example.game");
+    ASSERT_EQ(empty.profile().apps.size(), 1u);
+    EXPECT_EQ(empty.profile().apps[0].packageName, "com.example.game");
 
     putData("custom-game/42.json", R"({"data": {"gameName": "Game 42"}})");
     QVDownloaderModel byGame;
@@ -167,7 +169,7 @@ TEST_F(GetPlayerUrlTest, ProfileLookupFollowsOnlyForAnEmptyApplicationList) {
     byGame.configThread.stop(WorkerThread::kInfinite);
     EXPECT_EQ(requestCount("/mnq/properties"), 1);
     EXPECT_EQ(requestCount("/mnq/custom-game"), 1);
-    EXPECT_EQ(byGame.desktopGameName, "Game 42");
+    EXPECT_EQ(byGame.profile().desktopGameName, "Game 42");
 }
 
 struct SilentRoute {

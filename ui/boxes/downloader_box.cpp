@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDownloading = 1;
-
 DownloaderBox*& openBox() {
     static DownloaderBox* box = nullptr;
     return box;
@@ -22,7 +20,7 @@ DownloaderBox* DownloaderBox::current() {
     return openBox();
 }
 
-DownloaderBox* DownloaderBox::open(ui::kit::Window* mainWindow, int runState, ExitBoxServices services) {
+DownloaderBox* DownloaderBox::open(ui::kit::Window* mainWindow, RunState runState, ExitBoxServices services) {
     if (DownloaderBox* previous = openBox()) {
         openBox() = nullptr;
         previous->close();
@@ -41,7 +39,7 @@ DownloaderBox* DownloaderBox::open(ui::kit::Window* mainWindow, int runState, Ex
     return box;
 }
 
-DownloaderBox::DownloaderBox(ui::kit::Window* mainWindow, int runState, ExitBoxServices services)
+DownloaderBox::DownloaderBox(ui::kit::Window* mainWindow, RunState runState, ExitBoxServices services)
     : mainWindow_(mainWindow), runState_(runState), services_(std::move(services)) {
     setNotifyHandler([this](const ui::kit::Notification& n) { return onNotify(n); });
     setCloseRequestHandler([this] {
@@ -61,7 +59,7 @@ void DownloaderBox::applyRunState() {
     auto* right = findControl("btnRight");
     if (!left || !right)
         return;
-    if (runState_ == kDownloading) {
+    if (runState_ == RunState::Downloading) {
         if (auto* text = findControl("descriptlabel"))
             text->setVisible(false);
         if (auto* layout = findControl("quitDownloadLayout"))
@@ -69,7 +67,7 @@ void DownloaderBox::applyRunState() {
         left->setText("退出");
         right->setText("继续下载");
         resize({ui::kit::scaled(400), ui::kit::scaled(204)});
-    } else if (runState_ == 0) {
+    } else if (runState_ == RunState::Initial) {
         left->setText("确定");
         right->setText("取消");
     }
@@ -97,7 +95,7 @@ void DownloaderBox::quit() {
         mainWindow_->hide();
     if (services_.reporter)
         msg::reportUserCancel(*services_.reporter, msg::cancelReasonForRunState(runState_));
-    if (runState_ == kDownloading && services_.model)
+    if (runState_ == RunState::Downloading && services_.model)
         services_.model->uploadLogsOnExit = true;
     close();
     msg::endRun(0);

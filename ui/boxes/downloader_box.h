@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "model/run_state.h"
 #include "ui/kit/window.h"
 
 class MRReporter;
@@ -23,14 +24,14 @@ class DownloaderBox : public ui::kit::Window {
   public:
     // Closes an open exit box, then opens a new one over `mainWindow` for run state `runState`. Null when
     // no window can be shown.
-    static DownloaderBox* open(ui::kit::Window* mainWindow, int runState, ExitBoxServices services);
+    static DownloaderBox* open(ui::kit::Window* mainWindow, RunState runState, ExitBoxServices services);
     // The open exit box, or null.
     static DownloaderBox* current();
 
-    int runState() const { return runState_; }
+    RunState runState() const { return runState_; }
 
   private:
-    DownloaderBox(ui::kit::Window* mainWindow, int runState, ExitBoxServices services);
+    DownloaderBox(ui::kit::Window* mainWindow, RunState runState, ExitBoxServices services);
     ~DownloaderBox() override;
     bool onNotify(const ui::kit::Notification& n);
     void applyRunState();
@@ -38,6 +39,6 @@ class DownloaderBox : public ui::kit::Window {
     void stay();
 
     ui::kit::Window* mainWindow_;
-    int runState_;
+    RunState runState_;
     ExitBoxServices services_;
 };

@@ -4,11 +4,11 @@
 
 namespace msg {
 
-CancelReason cancelReasonForRunState(int runState) {
+CancelReason cancelReasonForRunState(RunState runState) {
     switch (runState) {
-        case 1:
+        case RunState::Downloading:
             return {"downloading", "DL_ING"};
-        case 3:
+        case RunState::InstallSucceeded:
             return {"installed", "DL_DONE"};
         default:
             return {"normal", "UN_DL"};

@@ -72,7 +72,7 @@ void QVDownloaderMainFrame::startApkStage() {
         setProgressValue("apkinstallprogressbar", mainframe::apkCurlBar(value));
     };
     apkStage_ = state;
-    const std::vector<AppInfo> apps = model_.appList;
+    const std::vector<AppInfo> apps = model_.profile().apps;
     apkCount_ = apps.size();
     QVDownloaderModel* model = &model_;
 

@@ -136,7 +136,7 @@ bool QVDownloaderMainFrame::onNotify(const ui::kit::Notification& n) {
 }
 
 bool QVDownloaderMainFrame::onCloseRequest() {
-    if (model_.runState == 2) {
+    if (model_.runState == RunState::Installing) {
         if (model_.installWaitTimedOut)
             msg::showQuitSlowDiskBox(this, [this] {
                 hideSwitchWindow();

@@ -133,9 +133,10 @@ void QVDownloaderMainFrame::onInstallFinished(bool installed) {
         msg::endRun(0);
         return;
     }
-    const std::vector<AppInfo> apps = model_.appList;
+    const AppProfile profile = model_.profile();
+    const std::vector<AppInfo>& apps = profile.apps;
     if (apps.empty()) {
-        if (!model_.package.empty() || !model_.gameFlag.empty()) {
+        if (!profile.package.empty() || !model_.gameFlag.empty()) {
             model_.runPlayer(startArgument);
             hide();
             model_.createApkShortCut();
