@@ -21,7 +21,7 @@ void QVDownloaderModel::_threadInstallPlayer() {
     install::InstallerRun run;
     run.openId = openId;
     run.installFolder = installFolder;
-    run.packagePath = packageFilePath();
+    run.packagePath = ConfigImp::instance().getPackageFilePath(installFolder, activeConfig().ver);
     run.packageFd = verifiedPackage.get();
     run.waitMs = installerWaitMs;
     run.cachePathFile = utility::ufile::getAppDataDirWithSlash() + "mrdownloader/cachepath.data";

@@ -40,8 +40,11 @@ TEST_F(CachedInstallTest, InstallsWhileTheProfileAnswersAreSlow) {
     model.statusCallback = [&](int status) { seen.push_back(status); };
     model.installResultCallback = [&](int code) { seen.push_back(code); };
 
+    // The configuration thread tells the version once the document is read; the user presses Install then.
+    bool configRead = false;
+    model.playerVersionKnown = [&](const std::string&) { postToUi([&] { configRead = true; }); };
     model.startGetPlayerUrl();
-    context.runUntil([&] { return !model.activeConfig().url.empty(); });
+    context.runUntil([&] { return configRead; });
     std::filesystem::create_directories(model.installFolder);
     std::filesystem::copy_file(MIRELO_CACHED_PACKAGE, model.packageFilePath());
     model.startDownloadPlayerEx();
