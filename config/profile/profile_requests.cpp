@@ -50,12 +50,12 @@ bool postWithRetry(const Transfers& transfers, const char* tag, const std::strin
 }
 
 bool downloadImage(const Transfers& transfers, const std::string& url, const std::string& path) {
-    if (transfers.images.download2file(url, path))
+    if (transfers.images.download2file(url, path, utility::transfer::kImageCap))
         return true;
     MRCurlDownloader curl;
     std::uint64_t size = 0;
-    if (curl.downloadFile(path, url, {}, &transfers.cancel) && utility::ufile::getFileSize(path, size) &&
-        size > kSmallestCurlImage)
+    if (curl.downloadFile(path, url, {}, utility::transfer::kImageCap, &transfers.cancel) &&
+        utility::ufile::getFileSize(path, size) && size > kSmallestCurlImage)
         return true;
     utility::ufile::removeFile(path);
     return false;

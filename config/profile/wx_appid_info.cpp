@@ -42,11 +42,11 @@ void QVDownloaderModel::_getWXAppidInfo(AppProfile& profile) {
 
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
-    if (!imageDownloader.download2file(profile.wxIcon, path) && !exitFlag.load()) {
+    if (!imageDownloader.download2file(profile.wxIcon, path, utility::transfer::kIconCap) && !exitFlag.load()) {
         LOGP("use curl");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         MRCurlDownloader curl;
-        if (curl.downloadFile(path, profile.wxIcon, {}, &exitFlag))
+        if (curl.downloadFile(path, profile.wxIcon, {}, utility::transfer::kIconCap, &exitFlag))
             LOGP("download sucess");
     }
     if (imageCallback)

@@ -13,6 +13,7 @@
 #include "report/reporter.h"
 #include "report/upload/failure_reports.h"
 #include "utility/network_state.h"
+#include "utility/transfer/transfer_rules.h"
 #include "utility/ufile.h"
 
 namespace {
@@ -120,16 +121,19 @@ void QVDownloaderModel::_threadDownloadPlayer() {
     int error = 0;
     int errorDetail = 0;
     std::string errorText;
-    bool ok = _downloadByHttpMultiThread(config.url, false, error, errorDetail);
-    if (!ok && !exitFlag) {
+    // Part files an earlier run left of this very package are resumed (they are bound to its size and
+    // version); a disk that cannot be written is not helped by another method or mirror.
+    bool ok = _downloadByHttpMultiThread(config.url, true, error, errorDetail);
+    const auto tryNext = [&] { return !ok && !exitFlag && error != utility::transfer::kLocalWriteError; };
+    if (tryNext()) {
         LOGP("download by spare");
         ok = _downloadByHttpMultiThread(config.url_spare, true, error, errorDetail);
     }
-    if (!ok && !exitFlag) {
+    if (tryNext()) {
         LOGP("download by curl");
         ok = _downloadByCurlMultiThread(config.url, error, errorDetail, errorText);
     }
-    if (!ok && !exitFlag) {
+    if (tryNext()) {
         LOGP("download by curl spare");
         ok = _downloadByCurlMultiThread(config.url_spare, error, errorDetail, errorText);
     }

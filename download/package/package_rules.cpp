@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/log/log.h"
+#include "utility/transfer/transfer_rules.h"
 #include "utility/ufile.h"
 
 namespace download {
@@ -21,7 +22,7 @@ bool isPackageWhole(const std::string& path) {
 }
 
 std::string downloadFailureReason(int error, int errorDetail) {
-    return std::to_string(error) + "_" + std::to_string(errorDetail);
+    return utility::transfer::failureReason(error, errorDetail);
 }
 
 }  // namespace download

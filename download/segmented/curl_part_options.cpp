@@ -9,11 +9,8 @@
 namespace download {
 namespace {
 
-constexpr const char* kUserAgent =
-    "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 constexpr long kTlsVersions =
     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
-constexpr long kStallSeconds = 60;
 
 std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* target) {
     auto& headers = *static_cast<CurlAnswerHeaders*>(target);
@@ -40,29 +37,19 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-int onTransferInfo(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0;
-}
-
 }  // namespace
 
-void setCommonOptions(CURL* handle, const std::string& url, const std::function<bool()>& stop,
-                      CurlAnswerHeaders& headers) {
-    utility::curl::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, utility::utf8ToAnsi(url).c_str());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
+void setCommonOptions(CURL* handle, const std::string& url, std::function<bool()> stop,
+                      const utility::transfer::StallRule& stall, CurlPartTransfer& transfer) {
+    utility::curl::setCommonRules(handle, utility::utf8ToAnsi(url), utility::transfer::kSegmentMaxRedirects,
+                                  transfer.guard);
     if (!utility::usystem::isWin7())
         curl_easy_setopt(handle, CURLOPT_SSLVERSION, kTlsVersions);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stop);
+    transfer.watch.stop = std::move(stop);
+    transfer.watch.stall = utility::transfer::StallWatch(stall);
+    utility::curl::watchTransfer(handle, transfer.watch);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headers);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer.headers);
 }
 
 }  // namespace download

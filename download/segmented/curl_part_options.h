@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "utility/curl/curl_handles.h"
+
 namespace download {
 
 // The headers of the last response a transfer received (a redirect starts them afresh).
@@ -16,10 +18,17 @@ struct CurlAnswerHeaders {
     std::string lastModified;
 };
 
-// Follows redirects (at most 5) on http and https only, TLS 1.2 to 1.3 unless the system is Windows 7,
-// the user agent line, and an end after 60 s below one byte a second or once `stop` says so (checked
-// at least once a second). `stop` and `headers` must outlive the transfer.
-void setCommonOptions(CURL* handle, const std::string& url, const std::function<bool()>& stop,
-                      CurlAnswerHeaders& headers);
+// What one request keeps while it runs.
+struct CurlPartTransfer {
+    CurlAnswerHeaders headers;
+    utility::curl::RedirectGuard guard;
+    utility::curl::TransferWatch watch;
+};
+
+// The rules every transfer shares (at most 5 redirects, never from https down to http), TLS 1.2 to 1.3
+// unless the system is Windows 7, and an end by the stall rule or once `stop` says so (checked at least
+// once a second). `transfer` must outlive the request.
+void setCommonOptions(CURL* handle, const std::string& url, std::function<bool()> stop,
+                      const utility::transfer::StallRule& stall, CurlPartTransfer& transfer);
 
 }  // namespace download

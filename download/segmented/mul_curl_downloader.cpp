@@ -17,13 +17,9 @@ namespace {
 constexpr std::uint64_t kSmallestFile = 1048576;
 constexpr curl_off_t kPartSpeedCap = 20971520;
 
-const download::SegmentedFlavour kCurlFlavour{"MRMulCurlDownloader::downloadFile",
-                                              "MRMulCurlDownloader::_threadItemDownload",
-                                              10,
-                                              false,
-                                              false,
-                                              -31,
-                                              -32};
+const download::SegmentedFlavour kCurlFlavour{
+    "MRMulCurlDownloader::downloadFile", "MRMulCurlDownloader::_threadItemDownload", 10, false, false, -31,
+    utility::transfer::kLocalWriteError};
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
@@ -38,7 +34,7 @@ struct MRMulCurlDownloader::PartSink {
     CURL* handle;
     int fd;
     std::uint64_t offset;
-    download::CurlAnswerHeaders headers;
+    download::CurlPartTransfer transfer;
     bool checked = false;
 };
 
@@ -54,18 +50,22 @@ bool MRMulCurlDownloader::requestFileSize(download::RemoteFile& remote) {
     utility::curl::CurlEasy handle = utility::curl::createCurlEasy();
     if (!handle)
         return false;
-    download::CurlAnswerHeaders headers;
-    const std::function<bool()> stop = [this] { return exitRequested(); };
-    download::setCommonOptions(handle.get(), url_, stop, headers);
+    download::CurlPartTransfer transfer;
+    download::setCommonOptions(
+        handle.get(), url_, [this] { return exitRequested(); }, stallRule(), transfer);
     curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
-    if (curl_easy_perform(handle.get()) != CURLE_OK)
+    long status = 0;
+    if (curl_easy_perform(handle.get()) != CURLE_OK ||
+        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        !utility::transfer::isSuccessStatus(status))
         return false;
     curl_off_t length = -1;
     curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length <= 0)
         return false;
     remote.size = static_cast<std::uint64_t>(length);
+    const download::CurlAnswerHeaders& headers = transfer.headers;
     remote.validator = download::usableValidator(headers.etag.empty() ? headers.lastModified : headers.etag);
     return true;
 }
@@ -110,9 +110,9 @@ std::size_t MRMulCurlDownloader::onPartData(char* data, std::size_t size, std::s
     if (!sink.checked) {
         long status = 0;
         curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
-        download::RangeAnswerHeaders answer{
-            static_cast<int>(status), sink.headers.contentRange,
-            sink.headers.etag.empty() ? sink.headers.lastModified : sink.headers.etag};
+        const download::CurlAnswerHeaders& headers = sink.transfer.headers;
+        download::RangeAnswerHeaders answer{static_cast<int>(status), headers.contentRange,
+                                            headers.etag.empty() ? headers.lastModified : headers.etag};
         const download::RangeAnswer judged = sink.owner->judgeAnswer(answer, part, sink.offset);
         // An error page is read to its end; the status decides afterwards.
         if (judged == download::RangeAnswer::kBadStatus)
@@ -133,6 +133,8 @@ std::size_t MRMulCurlDownloader::onPartData(char* data, std::size_t size, std::s
         return 0;
     }
     if (!utility::writeFull(sink.fd, data, length)) {
+        part.error = utility::transfer::kLocalWriteError;
+        part.errorDetail = errno;
         LOGP("write file error %d", errno);
         return 0;
     }
@@ -157,15 +159,15 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         O_NOFOLLOW | (cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND);
     utility::UniqueFd file = utility::openRegularFile(part->partPath, flags, 0644);
     if (!file) {
-        part->error = -101;
+        part->error = utility::transfer::kLocalWriteError;
         part->errorDetail = errno;
         LOGP("openfile error path : %s. %d", part->partPath.c_str(), part->errorDetail);
         return;
     }
 
     PartSink sink{this, part, handle.get(), file.get(), part->start + cached, {}};
-    const std::function<bool()> stop = [this] { return shouldStop(); };
-    download::setCommonOptions(handle.get(), part->url, stop, sink.headers);
+    download::setCommonOptions(
+        handle.get(), part->url, [this] { return shouldStop(); }, stallRule(), sink.transfer);
     const std::string range = std::to_string(part->start + cached) + "-" + std::to_string(part->end);
     curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, onPartData);
@@ -181,7 +183,9 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     const CURLcode result = curl_easy_perform(handle.get());
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (part->error != 0) {
+    if (part->error == utility::transfer::kLocalWriteError) {
+        LOGP("download error code:%d content: %s", part->errorDetail, curl_easy_strerror(result));
+    } else if (part->error != 0) {
         LOGP("http error : %ld", status);
     } else if (result != CURLE_OK) {
         part->error = -102;

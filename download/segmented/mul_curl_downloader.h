@@ -4,9 +4,10 @@
 // attempt on the same target resumes them. Each part is capped at 20 MiB/s; a part that moves less
 // than a byte a second for 60 s ends, and the model's exit flag ends every transfer within a second.
 //
-// Error codes: -4 URL not usable; per part -100 no handle, -101 part file not opened, -102 transfer
-// failed (libcurl code), -103 status not 2xx or an answer that is not the range asked for (status);
-// join -20 target not created, -31 part file not opened or mapped, -32 write to the target failed.
+// Error codes: -4 URL not usable; per part -100 no handle, -102 transfer failed (libcurl code), -103
+// status not 2xx or an answer that is not the range asked for (status); join -31 part file not opened
+// or mapped; a part file or the target not opened or written: the local write error (errno), after
+// which nothing is tried again.
 
 #include <mutex>
 #include <string>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -14,16 +15,17 @@
 
 namespace {
 
-constexpr const char* kUserAgent =
-    "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
+using utility::transfer::kUserAgent;
 
-const download::SegmentedFlavour kHttpFlavour{"MRMulHttpDownloader::downloadFile",
-                                              "MRMulHttpDownloader::_threadItemDownload",
-                                              60,
-                                              true,
-                                              true,
-                                              -21,
-                                              -22};
+const download::SegmentedFlavour kHttpFlavour{
+    "MRMulHttpDownloader::downloadFile", "MRMulHttpDownloader::_threadItemDownload", 60, true, true, -21,
+    utility::transfer::kLocalWriteError};
+
+// Every wait on the socket ends within the stall rule's window: a silent peer is a stalled one.
+unsigned socketTimeoutSeconds(const utility::transfer::StallRule& rule) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(rule.window).count();
+    return static_cast<unsigned>(std::max<long long>(seconds, 1));
+}
 
 std::string validatorOf(const download::SoupExchange& exchange) {
     const std::string etag = exchange.header("ETag");
@@ -46,7 +48,7 @@ void MRMulHttpDownloader::cancelTransfers() {
 bool MRMulHttpDownloader::getFileSize(const std::string& url, std::uint64_t& size, int& error,
                                       int& errorDetail) {
     LOGP("getFileSize 2");
-    download::SoupExchange exchange;
+    download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
     int code = 0;
     bool connected = false;
     if (!exchange.send(url, {{"User-Agent", kUserAgent}, {"Accept", "*/*"}, {"Pragma", "no-cache"}},
@@ -57,6 +59,12 @@ bool MRMulHttpDownloader::getFileSize(const std::string& url, std::uint64_t& siz
         return false;
     }
     LOGP("getFileSize 3");
+    if (!utility::transfer::isSuccessStatus(exchange.status())) {
+        errorDetail = exchange.status();
+        error = -2;
+        LOGP("response info: %d content: %s", errorDetail, "");
+        return false;
+    }
     const std::int64_t length = exchange.contentLength();
     size = length > 0 ? static_cast<std::uint64_t>(length) : 0;
     validator_ = download::usableValidator(validatorOf(exchange));
@@ -132,7 +140,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     LOGP("start open  request");
     LOGP("open  request sucess");
     LOGP("start send request");
-    download::SoupExchange exchange;
+    download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
     bool connected = false;
     if (!exchange.send(part->url, headers, cancellable_, code, connected)) {
         part->error = connected ? -7 : -5;
@@ -161,7 +169,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         O_NOFOLLOW | (cached == 0 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND);
     utility::UniqueFd file = utility::openRegularFile(part->partPath, flags, 0644);
     if (!file) {
-        part->error = cached > 0 ? -10 : -100;
+        part->error = utility::transfer::kLocalWriteError;
         part->errorDetail = errno;
         LOGP("open file error %d", part->errorDetail);
         LOGP("thread end");
@@ -170,7 +178,16 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
 
     const auto buffer = std::make_unique<char[]>(download::SoupExchange::kReadBytes);
     std::uint64_t received = 0;
+    utility::transfer::StallWatch stall(stallRule());
     for (;;) {
+        if (stall.stalled(received)) {
+            part->error = -11;
+            part->errorDetail = G_IO_ERROR_TIMED_OUT;
+            LOGP("error read %llu error:%d", static_cast<unsigned long long>(received), part->errorDetail);
+            LOGP("less than %llu bytes in %lld ms", static_cast<unsigned long long>(stallRule().floorBytes),
+                 static_cast<long long>(stallRule().window.count()));
+            break;
+        }
         std::string errorText;
         const long count = exchange.read(buffer.get(), cancellable_, code, errorText);
         if (count < 0) {
@@ -203,7 +220,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
             break;
         }
         if (!utility::writeFull(file.get(), buffer.get(), length)) {
-            part->error = -12;
+            part->error = utility::transfer::kLocalWriteError;
             part->errorDetail = errno;
             LOGP("write file error %d", part->errorDetail);
             break;

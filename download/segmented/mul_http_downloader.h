@@ -3,10 +3,11 @@
 // (libsoup, synchronous, one session per part), sharing no transfer code with libcurl. Every wait on
 // the network ends after 60 s, and the model's exit flag ends every transfer within a second.
 //
-// Error codes: size request -2 (no answer); per part -4 URL not usable, -5 no connection, -7 request
-// failed, -9 status not 2xx or an answer that is not the range asked for (status), -10/-100 part file
-// not opened (resumed/new), -11 read failed or the body ended early, -12 part file not written (errno);
-// join -20 target not created, -21 part file not opened or mapped, -22 write to the target failed.
+// Error codes: size request -2 (no answer: the GError code; an answer not 2xx: its status); per part -4
+// URL not usable, -5 no connection, -7 request failed, -9 status not 2xx or an answer that is not the
+// range asked for (status), -11 read failed, stalled or the body ended early; join -21 part file not
+// opened or mapped; a part file or the target not opened or written: the local write error (errno),
+// after which nothing is tried again.
 
 #include <cstdint>
 #include <string>

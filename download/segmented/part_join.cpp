@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/log/log.h"
+#include "utility/transfer/transfer_rules.h"
 #include "utility/ufile.h"
 #include "utility/unique_fd.h"
 
@@ -84,7 +85,7 @@ bool joinParts(const std::string& path, const std::vector<SegmentPart>& parts, c
     if (target && ::lseek(target.get(), 0, SEEK_END) < 0)
         target.reset();
     if (!target) {
-        error = -20;
+        error = utility::transfer::kLocalWriteError;
         errorDetail = errno;
         return false;
     }

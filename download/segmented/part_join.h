@@ -15,7 +15,8 @@ struct JoinCodes {
 };
 
 // Each part file that has been appended is removed; a failure keeps it and every later one, and the
-// target then holds whole parts only. Errors: -20 target not created, or `codes`, with errno as detail.
+// target then holds whole parts only. Errors: the local write error when the target is not created, or
+// `codes`, with errno as detail.
 bool joinParts(const std::string& path, const std::vector<SegmentPart>& parts, const JoinCodes& codes,
                int& error, int& errorDetail);
 

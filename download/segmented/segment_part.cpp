@@ -52,13 +52,19 @@ RangeAnswer checkRangeAnswer(const RangeAnswerHeaders& answer, const SegmentPart
                              std::uint64_t fileSize, const std::string& boundValidator) {
     if (answer.status < 200 || answer.status > 299)
         return RangeAnswer::kBadStatus;
+    // Every answer must come from the version the size request saw, or the parts of two versions of the
+    // same size would be joined into one file.
+    const bool changed =
+        !boundValidator.empty() && !answer.validator.empty() && answer.validator != boundValidator;
     if (answer.status == 200) {
+        if (changed)
+            return RangeAnswer::kChanged;
         if (offset == 0 && part.start == 0 && part.end + 1 == fileSize)
             return RangeAnswer::kAccept;
-        if (!boundValidator.empty() && !answer.validator.empty() && answer.validator != boundValidator)
-            return RangeAnswer::kChanged;
         return RangeAnswer::kRangeIgnored;
     }
+    if (changed)
+        return RangeAnswer::kChanged;
     std::uint64_t first = 0, last = 0, total = 0;
     bool totalKnown = false;
     if (answer.status != 206 || !parseContentRange(answer.contentRange, first, last, total, totalKnown) ||

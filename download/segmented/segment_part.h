@@ -37,7 +37,7 @@ enum class RangeAnswer {
     kAccept,        // 206 with exactly this range, or 200 to a request for the whole file from 0
     kBadStatus,     // not 2xx
     kRangeIgnored,  // 200 with the whole body to a request for a range
-    kChanged,       // 200 because the file is another version than the one the parts hold
+    kChanged,       // an answer from another version of the file than the one the parts hold
     kBadRange,      // 206 whose Content-Range is not the range asked for, or another 2xx
 };
 

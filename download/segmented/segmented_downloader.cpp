@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -23,9 +24,18 @@ constexpr auto kExitPoll = std::chrono::milliseconds(100);
 constexpr unsigned kHeartbeatMs = 1000;
 // Part files below this size are downloaded again rather than resumed.
 constexpr std::uint64_t kSmallestResumable = 4194304;
+// More part files than this are never made, nor looked for.
+constexpr unsigned kMaxHeldParts = 1024;
 
 unsigned long long ull(std::uint64_t value) {
     return static_cast<unsigned long long>(value);
+}
+
+// A disk that cannot take the parts will not take them on a retry either.
+bool localWriteFailed(const std::vector<SegmentPart>& parts) {
+    return std::any_of(parts.begin(), parts.end(), [](const SegmentPart& part) {
+        return part.error == utility::transfer::kLocalWriteError;
+    });
 }
 
 std::uint64_t fileSizeOrZero(const std::string& path) {
@@ -139,16 +149,24 @@ RangeAnswer SegmentedDownloader::judgeAnswer(const RangeAnswerHeaders& answer, c
     return judged;
 }
 
-void SegmentedDownloader::bindPartFiles(const std::string& path, unsigned count, bool resume) {
-    const PartBinding wanted{fileSize_, count, remote_.validator};
+unsigned SegmentedDownloader::bindPartFiles(const std::string& path, unsigned chosen, bool resume) {
     const std::optional<PartBinding> held = readPartBinding(path);
+    // Parts of this very file from an earlier run, whichever method wrote them, are picked up in the
+    // split they were cut in.
+    unsigned count = chosen;
+    if (resume && held && held->size == fileSize_ && !held->validator.empty() &&
+        held->validator == remote_.validator && held->count >= 1 && held->count <= kMaxHeldParts &&
+        held->count <= fileSize_)
+        count = held->count;
+    const PartBinding wanted{fileSize_, count, remote_.validator};
     if (!resume || !held || !(*held == wanted)) {
         const unsigned stale = held ? std::max(held->count, count) : count;
-        for (unsigned i = 0; i < stale && i < 1024; ++i)
+        for (unsigned i = 0; i < stale && i < kMaxHeldParts; ++i)
             utility::ufile::removeFile(partPathFor(path, i));
     }
     if (!held || !(*held == wanted))
         writePartBinding(path, wanted);
+    return count;
 }
 
 void SegmentedDownloader::runPart(SegmentPart* part) {
@@ -201,7 +219,7 @@ void SegmentedDownloader::retryFailedParts(std::vector<SegmentPart>& parts) {
         else
             LOGT(tag, "error %s", part.partPath.c_str());
     }
-    if (!anyFailed || givenUp_)
+    if (!anyFailed || givenUp_ || localWriteFailed(parts))
         return;
     LOGT(tag, "try");
     for (SegmentPart& part : parts) {
@@ -231,8 +249,11 @@ bool SegmentedDownloader::downloadParts(const std::string& path, bool resume, co
     unsigned count = static_cast<unsigned>(model_.calcThreadCount(sizeRequestMs));
     if (count > fileSize_)
         count = static_cast<unsigned>(fileSize_);
+    const unsigned chosen = count;
+    count = bindPartFiles(path, chosen, resume);
+    if (count != chosen)
+        model_.setThreadCount(static_cast<int>(count));
     LOGT(tag, "RTT is %d item %llu ", flavour_.rttValue, ull(fileSize_ / count));
-    bindPartFiles(path, count, resume);
 
     heartbeatTimer_.stop();
     heartbeatTimer_.start(kHeartbeatMs, makeRunable([heartbeat = heartbeat_] { heartbeat->tick(); }));
@@ -243,7 +264,7 @@ bool SegmentedDownloader::downloadParts(const std::string& path, bool resume, co
         heartbeatTimer_.stop();
         return false;
     }
-    if (rangeIgnored_ && !givenUp_ && !exitRequested()) {
+    if (rangeIgnored_ && !givenUp_ && !exitRequested() && !localWriteFailed(parts)) {
         // The server sends the whole file whatever range is asked: fetch it as one range, and keep to one
         // connection for the rest of the run.
         LOGT(tag, "range ignored, one connection");

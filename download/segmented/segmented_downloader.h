@@ -20,6 +20,7 @@
 
 #include "base/tasks/timer_handle.h"
 #include "download/segmented/segment_part.h"
+#include "utility/transfer/transfer_rules.h"
 
 class QVDownloaderModel;
 
@@ -55,6 +56,8 @@ class SegmentedDownloader {
 
     // Set before downloadFile; may be empty.
     void setProgressCallback(SegmentedProgress callback) { progressCallback_ = std::move(callback); }
+    // Set before downloadFile: every request of the download ends by this rule.
+    void setStallRule(const utility::transfer::StallRule& rule) { stallRule_ = rule; }
     std::uint64_t fileSize() const { return fileSize_; }
 
   protected:
@@ -94,6 +97,7 @@ class SegmentedDownloader {
     RangeAnswer judgeAnswer(const RangeAnswerHeaders& answer, const SegmentPart& part, std::uint64_t offset);
     // The version the part files hold, for If-Range.
     const std::string& boundValidator() const { return remote_.validator; }
+    const utility::transfer::StallRule& stallRule() const { return stallRule_; }
 
     QVDownloaderModel& model_;
     std::string url_;
@@ -105,12 +109,15 @@ class SegmentedDownloader {
     void runPart(SegmentPart* part);
     void startParts(std::vector<SegmentPart>& parts);
     bool waitForParts();
-    void bindPartFiles(const std::string& path, unsigned count, bool resume);
+    // The number of ranges: the one the part files were cut in when they belong to this file and are
+    // to be resumed, else `chosen`. Part files of anything else are removed.
+    unsigned bindPartFiles(const std::string& path, unsigned chosen, bool resume);
     void retryFailedParts(std::vector<SegmentPart>& parts);
     bool join(const std::string& path, const std::vector<SegmentPart>& parts, int& error, int& errorDetail);
 
     const SegmentedFlavour& flavour_;
     SegmentedProgress progressCallback_;
+    utility::transfer::StallRule stallRule_;
     std::shared_ptr<Heartbeat> heartbeat_;
     TimerHandle heartbeatTimer_;
     RemoteFile remote_;

@@ -3,6 +3,8 @@
 #include <libsoup/soup.h>
 
 #include "base/tasks/thread_default_context.h"
+#include "utility/http/redirect_rule.h"
+#include "utility/transfer/transfer_rules.h"
 
 namespace download {
 namespace {
@@ -31,7 +33,8 @@ bool isHttpUrl(const std::string& url, int& errorCode) {
     return errorCode == 0;
 }
 
-SoupExchange::SoupExchange() : context_(g_main_context_new()) {}
+SoupExchange::SoupExchange(unsigned timeoutSeconds)
+    : timeoutSeconds_(timeoutSeconds), context_(g_main_context_new()) {}
 
 SoupExchange::~SoupExchange() {
     {
@@ -53,17 +56,50 @@ bool SoupExchange::send(const std::string& url,
                         GCancellable* cancellable, int& errorCode, bool& connected) {
     base::ThreadDefaultContext inContext(context_);
     session_ =
-        soup_session_new_with_options("timeout", kTimeoutSeconds, "idle-timeout", kTimeoutSeconds, nullptr);
+        soup_session_new_with_options("timeout", timeoutSeconds_, "idle-timeout", timeoutSeconds_, nullptr);
     soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
-    message_ = soup_message_new("GET", url.c_str());
-    if (!message_) {
+    GUri* target = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+    if (!target) {
         errorCode = G_URI_ERROR_FAILED;
         return false;
     }
+    connected = false;
+    // Redirects are followed here, hop by hop, so that each hop is checked by the one redirect rule.
+    for (long hops = 0;; ++hops) {
+        if (!sendOnce(target, headers, cancellable, errorCode, connected)) {
+            g_uri_unref(target);
+            return false;
+        }
+        const char* location =
+            soup_message_headers_get_one(soup_message_get_response_headers(message_), "Location");
+        if (!utility::isRedirectStatus(soup_message_get_status(message_)) || !location) {
+            g_uri_unref(target);
+            return true;
+        }
+        GUri* next = nullptr;
+        if (hops == utility::transfer::kSegmentMaxRedirects) {
+            errorCode = SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS;
+        } else {
+            next = utility::redirectTarget(target, location, "download::SoupExchange::send");
+            errorCode = SOUP_SESSION_ERROR_REDIRECT_BAD_URI;
+        }
+        g_clear_object(&body_);
+        g_clear_object(&message_);
+        soup_session_abort(session_);
+        g_uri_unref(target);
+        target = next;
+        if (!target)
+            return false;
+    }
+}
+
+bool SoupExchange::sendOnce(GUri* target, const std::vector<std::pair<std::string, std::string>>& headers,
+                            GCancellable* cancellable, int& errorCode, bool& connected) {
+    message_ = soup_message_new_from_uri("GET", target);
+    soup_message_add_flags(message_, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message_);
     for (const auto& [name, value] : headers)
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
-    connected = false;
     g_signal_connect(message_, "network-event", G_CALLBACK(onNetworkEvent), &connected);
     GError* error = nullptr;
     body_ = soup_session_send(session_, message_, cancellable, &error);

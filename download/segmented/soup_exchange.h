@@ -11,6 +11,7 @@
 typedef struct _GCancellable GCancellable;
 typedef struct _GInputStream GInputStream;
 typedef struct _GMainContext GMainContext;
+typedef struct _GUri GUri;
 typedef struct _SoupMessage SoupMessage;
 typedef struct _SoupSession SoupSession;
 
@@ -18,17 +19,18 @@ namespace download {
 
 class SoupExchange {
   public:
-    static constexpr unsigned kTimeoutSeconds = 60;
     static constexpr std::size_t kReadBytes = 32768;
 
-    SoupExchange();
+    // `timeoutSeconds` bounds every wait on the socket.
+    explicit SoupExchange(unsigned timeoutSeconds);
     // Drops the connection when the body was not read to its end.
     ~SoupExchange();
     SoupExchange(const SoupExchange&) = delete;
     SoupExchange& operator=(const SoupExchange&) = delete;
 
-    // Sends the GET with `headers` (name, value) and waits for the answer's headers. False with the
-    // GError code in `errorCode`; `connected` says whether a connection had been made.
+    // Sends the GET with `headers` (name, value) and waits for the answer's headers, following redirects
+    // by the redirect rule. False with the GError code in `errorCode`; `connected` says whether a
+    // connection had been made.
     bool send(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
               GCancellable* cancellable, int& errorCode, bool& connected);
 
@@ -41,6 +43,10 @@ class SoupExchange {
     long read(char* buffer, GCancellable* cancellable, int& errorCode, std::string& errorText);
 
   private:
+    bool sendOnce(GUri* target, const std::vector<std::pair<std::string, std::string>>& headers,
+                  GCancellable* cancellable, int& errorCode, bool& connected);
+
+    unsigned timeoutSeconds_;
     GMainContext* context_;
     SoupSession* session_ = nullptr;
     SoupMessage* message_ = nullptr;

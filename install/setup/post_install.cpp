@@ -49,7 +49,7 @@ void downloadGameIcon(const PlayerPreparation& p) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         LOGT(kTag, "download game icon :%s", p.desktopGameIco.c_str());
         utility::CHttpDownloader downloader;
-        if (downloader.download2file(p.desktopGameIco, target)) {
+        if (downloader.download2file(p.desktopGameIco, target, utility::transfer::kIconCap)) {
             if (png && !convertToIco(target, ico))
                 LOGT(kTag, "convert game icon failed");
             return;
@@ -75,9 +75,9 @@ std::string gameIconPath(const std::string& installFolder, const std::string& ga
 
 bool downloadWithFallback(const std::string& url, const std::string& path) {
     utility::CHttpDownloader downloader;
-    if (downloader.download2file(url, path))
+    if (downloader.download2file(url, path, utility::transfer::kImageCap))
         return true;
-    return MRCurlDownloader().downloadFile(path, url, {});
+    return MRCurlDownloader().downloadFile(path, url, {}, utility::transfer::kImageCap);
 }
 
 bool convertToIco(const std::string& pngPath, const std::string& icoPath) {

@@ -56,7 +56,9 @@ std::optional<PathFault> parseFault(const rapidjson::Value& value) {
         !flag("noLength", fault.noLength) || !wide("dropAfter", fault.dropAfter) ||
         !flag("ignoreRange", fault.ignoreRange) || !flag("wrongRange", fault.wrongRange) ||
         !flag("rangedOnly", fault.rangedOnly) || !wide("rateLimit", fault.rateLimit) ||
-        !wide("stallAfter", fault.stallAfter) || !integer("changeFile", fault.changeFile)) {
+        !wide("stallAfter", fault.stallAfter) || !integer("changeFile", fault.changeFile) ||
+        !integer("changeAfter", fault.changeAfter) || !wide("trickle", fault.trickle) ||
+        !flag("endless", fault.endless)) {
         return std::nullopt;
     }
     return parsed;
@@ -128,7 +130,11 @@ Fault FaultTable::take(const std::string& path) {
 bool FaultTable::takeFileChange(const std::string& path) {
     std::lock_guard lock(mutex_);
     auto found = faults_.find(path);
-    if (found == faults_.end() || found->second.changeFile == 0)
+    if (found == faults_.end())
+        return false;
+    if (found->second.changeAfter >= 0)
+        return found->second.changeAfter-- == 0;
+    if (found->second.changeFile == 0)
         return false;
     if (found->second.changeFile > 0)
         --found->second.changeFile;

@@ -33,6 +33,11 @@ struct Fault {
     long long rateLimit = 0;    // bytes per second on each connection; 0: no limit
     long long stallAfter = -1;  // after this many body bytes, send nothing more until shutdown
     int changeFile = 0;  // before this many requests (-1: every one), replace the file by a new version
+    // Once this many requests have been answered, replace the file once by a new version of the same size
+    // (so the size request sees one version and the ranges that follow another); -1: never.
+    int changeAfter = -1;
+    long long trickle = 0;  // send the body a few bytes at a time, this many bytes per second; 0: off
+    bool endless = false;   // send a body without length that never ends (the file over and over)
 
     // True for the faults that answer in the route's place; only those count against "times".
     bool answersInPlace() const { return status != 0 || garbage || hang || !redirect.empty(); }
@@ -42,7 +47,8 @@ class FaultTable {
   public:
     // One fault as JSON: {"path": "/x", "status": 500, "delayMs": 0, "garbage": false, "hang": false,
     // "redirect": "url", "noLength": false, "dropAfter": -1, "times": -1, "ignoreRange": false,
-    // "wrongRange": false, "rateLimit": 0, "stallAfter": -1, "changeFile": 0, "rangedOnly": false}; members
+    // "wrongRange": false, "rateLimit": 0, "stallAfter": -1, "changeFile": 0, "changeAfter": -1,
+    // "trickle": 0, "endless": false, "rangedOnly": false}; members
     // left out keep their defaults. False, and nothing changed, when the text is malformed.
     bool setFromJson(std::string_view json);
     // A JSON array of such objects (the data folder's "faults.json"); false when malformed.
@@ -57,7 +63,8 @@ class FaultTable {
     // Acts out the fault switched on for `path` (`ranged`: the request carries Range); true when it
     // answered in the route's place.
     bool intercept(const std::string& path, bool ranged, httplib::Response& response);
-    // True once for each request that must find the file of `path` replaced (the "changeFile" count).
+    // True once for each request that must find the file of `path` replaced (the "changeFile" count, or
+    // the request after "changeAfter" others).
     bool takeFileChange(const std::string& path);
     // Waits until shutdown or `timeout`; true on shutdown. For stalled transfers.
     bool waitForRelease(std::chrono::milliseconds timeout);

@@ -122,6 +122,10 @@ class BodyPacer {
             return false;
         }
         std::size_t wanted = std::min(length, kChunkBytes);
+        // A trickle goes out in pieces of a tenth of its rate, so that the peer sees bytes every 100 ms.
+        if (fault_.trickle > 0)
+            wanted =
+                std::min<std::size_t>(wanted, static_cast<std::size_t>(std::max(fault_.trickle / 10, 1ll)));
         for (long long limit : {fault_.dropAfter, fault_.stallAfter}) {
             if (limit >= 0)
                 wanted = std::min<std::size_t>(wanted, static_cast<std::size_t>(limit) - bodyOffset);
@@ -137,11 +141,11 @@ class BodyPacer {
   private:
     // Holds the connection to its rate: the bytes sent so far must not run ahead of the clock.
     void pace(std::size_t sent) {
-        if (fault_.rateLimit <= 0)
+        const long long rate = fault_.trickle > 0 ? fault_.trickle : fault_.rateLimit;
+        if (rate <= 0)
             return;
-        const auto due =
-            started_ + std::chrono::microseconds(static_cast<long long>(
-                           static_cast<double>(sent) * 1e6 / static_cast<double>(fault_.rateLimit)));
+        const auto due = started_ + std::chrono::microseconds(static_cast<long long>(
+                                        static_cast<double>(sent) * 1e6 / static_cast<double>(rate)));
         std::this_thread::sleep_until(due);
     }
 
@@ -204,6 +208,15 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
 
             auto pacer = std::make_shared<BodyPacer>(fault, context.faults);
             const std::uintmax_t first = range.first;
+            if (fault.endless && length > 0) {
+                response.set_chunked_content_provider(
+                    contentTypeOf(*file),
+                    [stream, pacer, first, length](std::size_t offset, httplib::DataSink& sink) {
+                        const std::size_t at = offset % length;
+                        return pacer->send(*stream, first + at, offset, length - at, sink);
+                    });
+                return;
+            }
             if (fault.noLength) {
                 response.set_chunked_content_provider(
                     contentTypeOf(*file),

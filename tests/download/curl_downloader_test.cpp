@@ -21,6 +21,7 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 
 using standin::readFile;
+constexpr std::uint64_t kAnySize = utility::transfer::kPackageCap;
 
 // A stand-in service per test, with a few files to serve.
 class CurlDownloaderTest : public ::testing::Test {
@@ -57,7 +58,7 @@ class CurlDownloaderTest : public ::testing::Test {
     MRCurlDownloader client;
 };
 
-TEST_F(CurlDownloaderTest, DownloadMemoryReturnsTheBodyWhateverTheStatus) {
+TEST_F(CurlDownloaderTest, DownloadMemoryReturnsTheBodyOfA2xxAnswerOnly) {
     standin::LogCapture log;
     std::string out;
     ASSERT_TRUE(client.downloadMemory(url("/doc.json"), {"X-Extra: 1", "X-Second: two"}, out));
@@ -79,18 +80,24 @@ TEST_F(CurlDownloaderTest, DownloadMemoryReturnsTheBodyWhateverTheStatus) {
 
     for (int status : {404, 500}) {
         ASSERT_TRUE(service->setFault(R"({"path": "/doc.json", "status": )" + std::to_string(status) + "}"));
-        ASSERT_TRUE(client.downloadMemory(url("/doc.json"), {}, out)) << status;
-        EXPECT_EQ(out, "fault " + std::to_string(status));
+        EXPECT_FALSE(client.downloadMemory(url("/doc.json"), {}, out)) << status;
+        EXPECT_EQ(out, "") << status;
+        EXPECT_TRUE(log.has("MRCurlDownloader::downloadMemory",
+                            "request error code(" + std::to_string(status) + ")"));
     }
 }
 
 TEST_F(CurlDownloaderTest, MemoryTransfersRefuseBodiesPastTheLimit) {
     standin::LogCapture log;
     std::string out = "unchanged";
+    // An announced length past the limit is refused before the body; a body without one when it passes.
+    EXPECT_FALSE(client.downloadMemory(url("/big.bin"), {}, out));
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(log.contains("curl download error Maximum file size exceeded"));
+    ASSERT_TRUE(service->setFault(R"({"path": "/big.bin", "noLength": true})"));
     EXPECT_FALSE(client.downloadMemory(url("/big.bin"), {}, out));
     EXPECT_EQ(out, "unchanged");
     EXPECT_TRUE(log.contains("response larger than 1048576 bytes, refused"));
-    EXPECT_TRUE(log.contains("curl download error"));
 
     MRCurlDownloader roomy(4 * 1024 * 1024);
     ASSERT_TRUE(roomy.downloadMemory(url("/big.bin"), {}, out));
@@ -123,7 +130,7 @@ TEST_F(CurlDownloaderTest, RedirectsFollowHttpOnly) {
     EXPECT_FALSE(client.postRequest("{}", url("/collection/biz/upload"), {}, out));
     EXPECT_EQ(out, "unchanged");
     const auto target = temp.path() / "copy.txt";
-    EXPECT_FALSE(client.downloadFile(target.string(), url("/moved"), {}));
+    EXPECT_FALSE(client.downloadFile(target.string(), url("/moved"), {}, kAnySize));
     EXPECT_EQ(readFile(target), "");
     EXPECT_FALSE(client.downloadMemory(fileUrl, {}, out));
 }
@@ -157,7 +164,7 @@ TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
             return client.postRequest("{}", url("/collection/biz/upload"), {}, out, {60000, cancel});
         },
         [&](const std::atomic<bool>* cancel) {
-            return client.downloadFile(target.string(), url("/doc.json"), {}, cancel);
+            return client.downloadFile(target.string(), url("/doc.json"), {}, kAnySize, cancel);
         },
     };
     for (const auto& transfer : transfers) {
@@ -174,7 +181,8 @@ TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
 TEST_F(CurlDownloaderTest, PostRequestSendsTheBodyAsJson) {
     const std::string body = R"([{"k":"中文 😀 \"q\""}])";
     std::string out;
-    ASSERT_TRUE(
+    // The service refuses the signature with a 403: a failure, its answer kept for the caller's log.
+    EXPECT_FALSE(
         client.postRequest(body, url("/collection/biz/upload"), {"timestamp: 1", "signature: 2"}, out));
     EXPECT_EQ(out, R"({"code":403,"msg":"bad signature"})");
     auto request = lastRequest("/collection/biz/upload");
@@ -211,10 +219,13 @@ TEST_F(CurlDownloaderTest, DownloadFileWritesTheBodyAndReportsProgressBelow100) 
     const auto target = temp.path() / "big.copy";
     std::vector<int> percents;
     double total = 0;
-    ASSERT_TRUE(client.downloadFile(target.string(), url("/big.bin"), [&](int percent, double, double whole) {
-        percents.push_back(percent);
-        total = whole;
-    }));
+    ASSERT_TRUE(client.downloadFile(
+        target.string(), url("/big.bin"),
+        [&](int percent, double, double whole) {
+            percents.push_back(percent);
+            total = whole;
+        },
+        kAnySize));
     EXPECT_EQ(readFile(target), big);
     ASSERT_FALSE(percents.empty());
     for (int percent : percents)
@@ -226,11 +237,12 @@ TEST_F(CurlDownloaderTest, DownloadFileWritesTheBodyAndReportsProgressBelow100) 
     // Unknown length: no progress at all. An empty callable is fine.
     ASSERT_TRUE(service->setFault(R"({"path": "/big.bin", "noLength": true})"));
     percents.clear();
-    ASSERT_TRUE(client.downloadFile(target.string(), url("/big.bin"),
-                                    [&](int percent, double, double) { percents.push_back(percent); }));
+    ASSERT_TRUE(client.downloadFile(
+        target.string(), url("/big.bin"), [&](int percent, double, double) { percents.push_back(percent); },
+        kAnySize));
     EXPECT_TRUE(percents.empty());
     EXPECT_EQ(readFile(target), big);
-    EXPECT_TRUE(client.downloadFile(target.string(), url("/big.bin"), {}));
+    EXPECT_TRUE(client.downloadFile(target.string(), url("/big.bin"), {}, kAnySize));
 }
 
 // A cut transfer never stands as the file: the target keeps what it held, and no piece is left.
@@ -239,16 +251,16 @@ TEST_F(CurlDownloaderTest, FailedDownloadFileLeavesTheTargetAsItWas) {
     ASSERT_TRUE(service->setFault(R"({"path": "/big.bin", "dropAfter": 100000})"));
     const auto folder = temp.path() / "cut";
     std::filesystem::create_directories(folder);
-    EXPECT_FALSE(client.downloadFile((folder / "fresh.bin").string(), url("/big.bin"), {}));
+    EXPECT_FALSE(client.downloadFile((folder / "fresh.bin").string(), url("/big.bin"), {}, kAnySize));
     std::ofstream(folder / "kept.bin") << "kept";
-    EXPECT_FALSE(client.downloadFile((folder / "kept.bin").string(), url("/big.bin"), {}));
+    EXPECT_FALSE(client.downloadFile((folder / "kept.bin").string(), url("/big.bin"), {}, kAnySize));
     EXPECT_EQ(readFile(folder / "kept.bin"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_TRUE(log.contains("download error Transferred a partial file"));
     EXPECT_TRUE(log.contains("curl download file error Transferred a partial file"));
 
     const auto unwritable = temp.path() / "no-such-folder" / "x.bin";
-    EXPECT_FALSE(client.downloadFile(unwritable.string(), url("/big.bin"), {}));
+    EXPECT_FALSE(client.downloadFile(unwritable.string(), url("/big.bin"), {}, kAnySize));
     EXPECT_TRUE(
         log.has("MRCurlDownloader::downloadFile", "openfile error path : " + unwritable.string() + ". 2"));
 }

@@ -23,6 +23,7 @@ using utility::CHttpDownloader;
 using Connection = LoopbackServer::Connection;
 
 constexpr unsigned kShortTimeoutSeconds = 1;
+constexpr std::uint64_t kAnySize = utility::transfer::kPackageCap;
 
 std::string pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -108,7 +109,7 @@ TEST_F(HttpDownloaderTest, FileHoldsExactlyTheBytesAndProgressFollowsThem) {
     CHttpDownloader downloader(kShortTimeoutSeconds);
     RecordingProgress progress;
 
-    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", &progress));
+    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize, &progress));
     EXPECT_EQ(readFile(dir_ / "pkg"), body);
     EXPECT_EQ(progress.bytes, body);
     int64_t previous = 0;
@@ -127,7 +128,7 @@ TEST_F(HttpDownloaderTest, FileWithoutLengthReportsTheNominalTotal) {
     CHttpDownloader downloader(kShortTimeoutSeconds);
     RecordingProgress progress;
 
-    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", &progress));
+    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize, &progress));
     ASSERT_EQ(progress.calls.size(), 1u);
     EXPECT_EQ(progress.calls[0].total, 10485760);
     EXPECT_EQ(readFile(dir_ / "pkg"), "abc");
@@ -139,8 +140,8 @@ TEST_F(HttpDownloaderTest, ErrorStatusNeitherCreatesNorTruncatesTheFile) {
     LogCapture log;
     writeFile(dir_ / "kept", "earlier bytes");
 
-    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "new"));
-    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "kept"));
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "new", kAnySize));
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "kept", kAnySize));
     EXPECT_FALSE(fs::exists(dir_ / "new"));
     EXPECT_EQ(readFile(dir_ / "kept"), "earlier bytes");
     EXPECT_TRUE(log.has("utility::CHttpDownload2FileSink::onHttpRecvHeader", "onHttpErro status = 404"));
@@ -152,9 +153,9 @@ TEST_F(HttpDownloaderTest, FailuresAreLoggedWithTheirStepAndDetail) {
     LogCapture log;
     const std::string unwritable = (dir_ / "missing-folder" / "pkg").string();
 
-    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
-    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), unwritable));
-    EXPECT_FALSE(downloader.download2file("ftp://127.0.0.1/pkg", dir_ / "pkg"));
+    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize));
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), unwritable, kAnySize));
+    EXPECT_FALSE(downloader.download2file("ftp://127.0.0.1/pkg", dir_ / "pkg", kAnySize));
     EXPECT_TRUE(log.has("utility::CHttpClient::sendRequest", "total 5"));
     EXPECT_TRUE(log.has("utility::CHttpDownload2FileSink::onHttpRecvHeader",
                         "create file error; filename " + unwritable + " lasterror:2"));
@@ -169,7 +170,7 @@ TEST_F(HttpDownloaderTest, RefusedProgressStopsTheDownloadAndKeepsThePart) {
     RecordingProgress progress;
     progress.refuseAfter = 1;
 
-    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", &progress));
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize, &progress));
     ASSERT_EQ(progress.calls.size(), 1u);
     // The refused chunk is not written.
     EXPECT_EQ(readFile(dir_ / "pkg"), "");
@@ -212,7 +213,7 @@ TEST_F(HttpDownloaderTest, CancelEndsABlockedReadAndTheNextDownloadRuns) {
     LogCapture log;
 
     auto download = std::async(std::launch::async, [&] {
-        return downloader.download2file(server_.url("/stall"), dir_ / "part", &signal);
+        return downloader.download2file(server_.url("/stall"), dir_ / "part", kAnySize, &signal);
     });
     signal.first.get_future().wait();
     downloader.cancel();
@@ -222,7 +223,7 @@ TEST_F(HttpDownloaderTest, CancelEndsABlockedReadAndTheNextDownloadRuns) {
         "utility::CHttpClient::readBody",
         "read failed! error = " + std::to_string(G_IO_ERROR_CANCELLED) + " (Operation was cancelled)."));
 
-    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
+    ASSERT_TRUE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize));
     EXPECT_EQ(readFile(dir_ / "pkg"), "hello");
 }
 
@@ -240,7 +241,7 @@ TEST_F(HttpDownloaderTest, ShutdownEndsTheRunningTransferAndRefusesTheNext) {
     ASSERT_EQ(server_.requestHeads().size(), 1u);
     downloader.shutdown();
     EXPECT_FALSE(download.get());
-    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg"));
+    EXPECT_FALSE(downloader.download2file(server_.url("/pkg"), dir_ / "pkg", kAnySize));
     EXPECT_FALSE(fs::exists(dir_ / "pkg"));
     EXPECT_EQ(server_.requestHeads().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "standin/services/harness/standin_process.h"
 #include "tests/support/private_home.h"
 #include "utility/network_state.h"
+#include "utility/transfer/transfer_rules.h"
 #include "utility/unique_fd.h"
 
 extern char** environ;
@@ -215,9 +217,8 @@ TEST_F(PackageFlowTest, CachedPackageIsReusedOnlyWithAValidSignature) {
 
 TEST_F(PackageFlowTest, CurlFromTheSpareUrlTakesOverWhenTheFirstMethodsFail) {
     model.playerConfig.url = service->baseUrl() + "/missing.run";
-    // One part: the size request, the part and its retry of method 2 are refused, method 4 is served.
-    model.setThreadCount(1);
-    ASSERT_TRUE(service->setFault(R"({"path": "/pkg.run", "status": 503, "times": 3})"));
+    // Method 2's size request is refused, method 3 finds nothing, method 4 is served.
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg.run", "status": 503, "times": 1})"));
     model.realDownloadPlayer();
     runWindowThread(std::chrono::seconds(60));
     EXPECT_TRUE(outcome.ready);
@@ -234,10 +235,23 @@ TEST_F(PackageFlowTest, AllMethodsFailingReportTheLastCodes) {
     runWindowThread(std::chrono::seconds(60));
     EXPECT_TRUE(outcome.failed);
     EXPECT_FALSE(outcome.ready);
-    // The platform methods take the error page's size and fail on the part: -9 with the status.
-    EXPECT_EQ(outcome.reason, "-9_404");
+    // The platform methods take no error page for a size: -2 with the status.
+    EXPECT_EQ(outcome.reason, "-2_404");
     EXPECT_TRUE(log.contains("download finished, success = 0, "));
     EXPECT_FALSE(fs::exists(packagePath()));
+}
+
+// A package that cannot be written locally is not helped by another method or mirror: the download
+// stops after the first with the local write failure as its reason.
+TEST_F(PackageFlowTest, LocalWriteFailureStopsAtOnce) {
+    fs::create_directories(packagePath() + ".part1");
+    model.realDownloadPlayer();
+    runWindowThread(std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.reason, "-60_" + std::to_string(EISDIR));
+    EXPECT_TRUE(utility::transfer::isLocalWriteFailure(outcome.reason));
+    EXPECT_FALSE(log.contains("download by spare"));
+    EXPECT_FALSE(log.contains("download by curl"));
 }
 
 TEST_F(PackageFlowTest, QuittingStopsWithoutOutcome) {

@@ -88,7 +88,7 @@ TEST_P(SegmentedDownloadTest, PartFileThatCannotBeOpenedFailsItsPart) {
     fs::create_directories(part(1));
     const Attempt attempt = download();
     EXPECT_FALSE(attempt.ok);
-    EXPECT_EQ(attempt.error, code(-101, -100));
+    EXPECT_EQ(attempt.error, utility::transfer::kLocalWriteError);
     EXPECT_EQ(attempt.detail, EISDIR);
     EXPECT_EQ(fs::file_size(part(0)), 4 * kMiB);
     EXPECT_FALSE(fs::exists(target));
@@ -108,13 +108,14 @@ TEST_P(SegmentedDownloadTest, SizeRequestFailuresKeepTheCallersCodes) {
     EXPECT_TRUE(rangesAsked().empty());
 }
 
-TEST_P(SegmentedDownloadTest, ErrorPageSizeIsTakenOnlyByThePlatformDownloader) {
+TEST_P(SegmentedDownloadTest, ErrorPageIsNoSize) {
     servePackage(2 * kMiB);
     ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "status": 404})"));
     const Attempt attempt = download();
     EXPECT_FALSE(attempt.ok);
-    EXPECT_EQ(attempt.error, code(-777, -9));
+    EXPECT_EQ(attempt.error, code(-777, -2));
     EXPECT_EQ(attempt.detail, code(-778, 404));
+    EXPECT_TRUE(rangesAsked().empty());
 }
 
 TEST_P(SegmentedDownloadTest, DroppedConnectionsResumeFromThePartFiles) {
@@ -183,10 +184,70 @@ TEST_P(SegmentedDownloadTest, ChangedFileRestartsItsParts) {
     ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "changeFile": 1})"));
     const Attempt attempt = download();
     ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
-    std::string changed = content;
-    for (char& byte : changed)
-        byte = static_cast<char>(~byte);
-    EXPECT_TRUE(targetBytes() == changed);
+    EXPECT_TRUE(targetBytes() == newVersion());
+}
+
+// The file is replaced by a new version of the same size right after the size request: the ranges that
+// follow come from that version, and are never joined with the first one's.
+TEST_P(SegmentedDownloadTest, NewVersionOnLaterRangesIsNeverJoined) {
+    servePackage(8 * kMiB);
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "changeAfter": 1})"));
+    standin::LogCapture log;
+    const Attempt mixed = download();
+    EXPECT_FALSE(mixed.ok);
+    EXPECT_EQ(mixed.error, code(-103, -9));
+    EXPECT_EQ(mixed.detail, 206);
+    EXPECT_TRUE(log.contains("file changed on server "));
+    EXPECT_FALSE(fs::exists(target));
+
+    const Attempt attempt = download();
+    ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
+    EXPECT_TRUE(targetBytes() == newVersion());
+}
+
+// Part files of an earlier run are resumed in the split they were cut in, whatever this run would
+// choose.
+TEST_P(SegmentedDownloadTest, PartsOfAnEarlierRunAreResumedInTheirSplit) {
+    servePackage(16 * kMiB);
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "status": 503, "rangedOnly": true})"));
+    ASSERT_FALSE(download().ok);
+    ASSERT_TRUE(service->clearFaults());
+    temp.write("install/player.exe.part0", content.substr(0, 5 * kMiB));
+    temp.write("install/player.exe.part1", content.substr(8 * kMiB, 5 * kMiB));
+
+    QVDownloaderModel nextRun;
+    nextRun.setThreadCount(4);
+    const auto before = rangesAsked().size();
+    Attempt attempt;
+    if (isCurl())
+        attempt.ok = MRMulCurlDownloader(nextRun).downloadFile(packageUrl(), target, true, attempt.error,
+                                                               attempt.detail);
+    else
+        attempt.ok = MRMulHttpDownloader(nextRun).downloadFile(packageUrl(), target, true, attempt.error,
+                                                               attempt.detail);
+    ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
+    EXPECT_TRUE(targetBytes() == content);
+    EXPECT_EQ(nextRun.getThreadCount(), 2);
+    auto ranges = rangesAsked();
+    ranges.erase(ranges.begin(), ranges.begin() + static_cast<long>(before));
+    for (auto& range : ranges)
+        range.erase(range.find(' '));
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=13631488-16777215", "bytes=5242880-8388607"}));
+}
+
+// A server that trickles a few bytes a second is given up by the stall rule, on every request.
+TEST_P(SegmentedDownloadTest, TrickleEndsByTheStallRule) {
+    servePackage(8 * kMiB);
+    ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "trickle": 100, "rangedOnly": true})"));
+    stall = {1024, std::chrono::seconds(1)};
+    standin::LogCapture log;
+    const Attempt attempt = download();
+    EXPECT_FALSE(attempt.ok);
+    EXPECT_EQ(attempt.error, code(-102, -11));
+    EXPECT_EQ(attempt.detail, code(CURLE_ABORTED_BY_CALLBACK, G_IO_ERROR_TIMED_OUT));
+    EXPECT_TRUE(log.contains("less than 1024 bytes in 1000 ms"));
+    EXPECT_TRUE(log.contains("try " + part(0)));
 }
 
 TEST_P(SegmentedDownloadTest, QuittingEndsTransfersAndKeepsThePartFiles) {
@@ -211,10 +272,12 @@ TEST_P(SegmentedDownloadTest, FullDiskLeavesResumableParts) {
     servePackage(16 * kMiB);
     const Attempt full = downloadInChild(6 * kMiB);
     EXPECT_FALSE(full.ok);
-    EXPECT_EQ(full.error, code(-102, -12));
-    EXPECT_EQ(full.detail, code(23, EFBIG));
+    EXPECT_EQ(full.error, utility::transfer::kLocalWriteError);
+    EXPECT_EQ(full.detail, EFBIG);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(fs::file_size(part(0)), 6 * kMiB);
+    // A disk that cannot take the parts is not asked again: no part is retried.
+    EXPECT_EQ(rangesAsked().size(), 2u);
     const Attempt attempt = download();
     ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
     EXPECT_TRUE(targetBytes() == content);
@@ -224,7 +287,7 @@ TEST_P(SegmentedDownloadTest, JoinFailingOnTheSecondPartKeepsTheFirstPartsBytes)
     servePackage(16 * kMiB);
     const Attempt attempt = downloadInChild(12 * kMiB);
     EXPECT_FALSE(attempt.ok);
-    EXPECT_EQ(attempt.error, code(-32, -22));
+    EXPECT_EQ(attempt.error, utility::transfer::kLocalWriteError);
     EXPECT_EQ(attempt.detail, EFBIG);
     EXPECT_TRUE(targetBytes() == content.substr(0, 8 * kMiB));
     EXPECT_FALSE(fs::exists(part(0)));

@@ -40,9 +40,11 @@ Attempt SegmentedFixture::download(bool resume) {
     Attempt attempt;
     if (isCurl()) {
         MRMulCurlDownloader downloader(model);
+        downloader.setStallRule(stall);
         attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
     } else {
         MRMulHttpDownloader downloader(model);
+        downloader.setStallRule(stall);
         attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
     }
     return attempt;
@@ -102,6 +104,13 @@ std::vector<std::string> SegmentedFixture::rangesAsked() const {
             ranges.push_back(asked);
     }
     return ranges;
+}
+
+std::string SegmentedFixture::newVersion() const {
+    std::string changed = content;
+    for (char& byte : changed)
+        byte = static_cast<char>(~byte);
+    return changed;
 }
 
 std::string printKind(const ::testing::TestParamInfo<Kind>& info) {

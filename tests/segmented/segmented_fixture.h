@@ -12,6 +12,7 @@
 #include "model/downloader_model.h"
 #include "standin/services/harness/standin_process.h"
 #include "standin/services/harness/temp_folder.h"
+#include "utility/transfer/transfer_rules.h"
 
 namespace segmented_test {
 
@@ -42,12 +43,16 @@ class SegmentedFixture : public ::testing::TestWithParam<Kind> {
     std::vector<std::string> rangesAsked() const;
     std::string part(int index) const { return target + ".part" + std::to_string(index); }
     std::string targetBytes() const { return standin::readFile(target); }
+    // The content of the version the service's "changeFile" and "changeAfter" faults put in place.
+    std::string newVersion() const;
 
     standin::TempFolder temp;
     std::unique_ptr<standin::StandinProcess> service;
     std::string content;
     std::string target;
     QVDownloaderModel model;
+    // The rule download() runs with.
+    utility::transfer::StallRule stall;
 };
 
 std::string printKind(const ::testing::TestParamInfo<Kind>& info);

@@ -79,7 +79,7 @@ void QVDownloaderMainFrame::startApkStage() {
     install::ApkStageHooks hooks;
     hooks.showApp = [state, this](size_t index) { state->post([this, index] { apkIndex_ = index + 1; }); };
     hooks.download = [state](const std::string& url, const std::string& path) {
-        return state->downloader.download2file(url, path, state.get());
+        return state->downloader.download2file(url, path, utility::transfer::kApkCap, state.get());
     };
     hooks.downloadFallback = [state](const std::string& url, const std::string& path) {
         MRCurlDownloader curl;
@@ -88,7 +88,7 @@ void QVDownloaderMainFrame::startApkStage() {
             [state](int percent, double, double) {
                 state->post([show = state->showCurlProgress, percent] { show(percent); });
             },
-            &state->cancel);
+            utility::transfer::kApkCap, &state->cancel);
     };
     hooks.showInstalling = [state, this] { state->post([this] { showGameInstalling(); }); };
     hooks.createShortcut = [model] { model->createApkShortCut(); };

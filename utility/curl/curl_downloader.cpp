@@ -16,10 +16,6 @@ namespace {
 
 constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
 constexpr const char* kJsonContentType = "Content-Type:application/json;charset=UTF-8";
-constexpr const char* kUserAgent =
-    "User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/69.0.2228.0 Safari/537.36";
-constexpr long kConnectTimeoutMs = 8000;
 constexpr long kMemoryTimeoutMs = 8000;
 constexpr long kFileMaxRedirects = 5;
 // A redirect loop ends at once instead of at the time-out.
@@ -34,7 +30,6 @@ using utility::curl::CurlHeaderList;
 CurlHeaderList headerList(const char* contentType, const std::vector<std::string>& extra) {
     CurlHeaderList list;
     appendHeader(list, contentType);
-    appendHeader(list, kUserAgent);
     for (const auto& line : extra)
         appendHeader(list, line);
     return list;
@@ -56,12 +51,21 @@ std::size_t appendLogged(const char* tag, const char* data, std::size_t count, v
     return 0;
 }
 
-// Runs a transfer whose body goes to `sink`; `out` receives it only when the transfer completed.
+// Runs a transfer whose body goes to `sink`; `out` receives it when the transfer completed with a 2xx
+// status, or with another status when `keepRefusal` (a service's refusal, for the caller's log).
 bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink& sink, std::string& out,
-                       const std::atomic<bool>* cancel) {
+                       const std::atomic<bool>* cancel, bool keepRefusal) {
     CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     if (result != CURLE_OK) {
         LOGT(tag, "curl download error %s", curl_easy_strerror(result));
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (!utility::transfer::isSuccessStatus(status)) {
+        LOGT(tag, "request error code(%d)", static_cast<int>(status));
+        if (keepRefusal)
+            out = std::move(sink.bytes);
         return false;
     }
     LOGT(tag, "curl download sucess %d", static_cast<int>(sink.bytes.size()));
@@ -70,18 +74,27 @@ bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink&
 }
 
 // The set-up both in-memory requests share: the body goes to `sink` through `write`.
-void setUpMemoryRequest(CURL* handle, const char* url, curl_write_callback write,
-                        utility::curl::MemorySink& sink, const CurlHeaderList& headers,
-                        utility::curl::RedirectGuard& guard) {
-    utility::curl::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url);
+struct MemoryRequest {
+    MemoryRequest(std::size_t limit, CurlHeaderList lines, const utility::transfer::StallRule& stall)
+        : sink{{}, limit}, headers(std::move(lines)) {
+        watch.stall = utility::transfer::StallWatch(stall);
+        watch.cap = limit;
+    }
+
+    utility::curl::MemorySink sink;
+    CurlHeaderList headers;
+    utility::curl::RedirectGuard guard;
+    utility::curl::TransferWatch watch;
+};
+
+void setUpMemoryRequest(CURL* handle, const std::string& url, curl_write_callback write,
+                        MemoryRequest& request) {
+    utility::curl::setCommonRules(handle, url, kMemoryMaxRedirects, request.guard);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    utility::curl::followRedirects(handle, kMemoryMaxRedirects, guard);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &request.sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request.headers.get());
+    utility::curl::watchTransfer(handle, request.watch);
 }
 
 }  // namespace
@@ -104,14 +117,11 @@ bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<
         LOGP("curl init error");
         return false;
     }
-    const std::string ansiUrl = utility::utf8ToAnsi(url);
-    utility::curl::MemorySink sink{{}, memoryLimit_};
-    CurlHeaderList list = headerList(kFormContentType, headers);
+    MemoryRequest request(memoryLimit_, headerList(kFormContentType, headers), stallRule_);
     CURL* handle = curl.get();
-    utility::curl::RedirectGuard guard;
-    setUpMemoryRequest(handle, ansiUrl.c_str(), &MRCurlDownloader::WriteMemoryCallback, sink, list, guard);
+    setUpMemoryRequest(handle, utility::utf8ToAnsi(url), &MRCurlDownloader::WriteMemoryCallback, request);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
-    return performIntoMemory("MRCurlDownloader::downloadMemory", handle, sink, out, cancel);
+    return performIntoMemory("MRCurlDownloader::downloadMemory", handle, request.sink, out, cancel, false);
 }
 
 bool MRCurlDownloader::postRequest(const std::string& body, const std::string& url,
@@ -123,21 +133,20 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
         LOGP("curl init error");
         return false;
     }
-    utility::curl::MemorySink sink{{}, memoryLimit_};
-    CurlHeaderList list = headerList(kJsonContentType, headers);
+    MemoryRequest request(memoryLimit_, headerList(kJsonContentType, headers), stallRule_);
     CURL* handle = curl.get();
-    utility::curl::RedirectGuard guard;
-    setUpMemoryRequest(handle, url.c_str(), &MRCurlDownloader::WriteMemoryCallbackPost, sink, list, guard);
+    setUpMemoryRequest(handle, url, &MRCurlDownloader::WriteMemoryCallbackPost, request);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (limits.timeoutMs > 0)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
-    return performIntoMemory("MRCurlDownloader::postRequest", handle, sink, out, limits.cancel);
+    return performIntoMemory("MRCurlDownloader::postRequest", handle, request.sink, out, limits.cancel, true);
 }
 
 bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& url,
-                                    const CurlProgress& progress, const std::atomic<bool>* cancel) {
+                                    const CurlProgress& progress, std::uint64_t maxBytes,
+                                    const std::atomic<bool>* cancel) {
     LOGP("MRCurlDownloader::downloadfile start");
     utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     if (!curl) {
@@ -149,35 +158,37 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         LOGP("openfile error path : %s. %d", path.c_str(), errno);
         return false;
     }
-    utility::curl::ProgressContext progressContext{0, &progress};
     CURL* handle = curl.get();
-    utility::curl::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
-    int fd = file.fd();
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fd);
-    utility::curl::endStalledTransfer(handle);
+    utility::curl::FileSink sink{file.fd(), handle, maxBytes};
+    utility::curl::ProgressContext progressContext{0, &progress};
+    utility::curl::TransferWatch watch;
+    watch.stall = utility::transfer::StallWatch(stallRule_);
+    watch.cap = maxBytes;
+    watch.progress = [&progressContext](curl_off_t total, curl_off_t received) {
+        utility::curl::deliverProgress(progressContext, total, received);
+    };
     utility::curl::RedirectGuard guard;
-    utility::curl::followRedirects(handle, kFileMaxRedirects, guard);
+    utility::curl::setCommonRules(handle, url, kFileMaxRedirects, guard);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
     if (!utility::usystem::isWin7())
         curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &utility::curl::deliverProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progressContext);
-    CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
-    if (result != CURLE_OK) {
-        LOGP("download error %s", curl_easy_strerror(result));
-        LOGP("curl download file error %s", curl_easy_strerror(result));
-        return false;
-    }
-    // An error page is never put in place of the file.
+    utility::curl::watchTransfer(handle, watch);
+    const CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) {
+    // An error page is never written, nor put in place of the file.
+    if (sink.refused || (result == CURLE_OK && !utility::transfer::isSuccessStatus(status))) {
         LOGP("curl download file error status %ld", status);
+        return false;
+    }
+    if (result != CURLE_OK) {
+        if (sink.overCap)
+            LOGP("response larger than %llu bytes, refused", static_cast<unsigned long long>(maxBytes));
+        LOGP("download error %s", curl_easy_strerror(result));
+        LOGP("curl download file error %s", curl_easy_strerror(result));
         return false;
     }
     // Not synced: a download cut by a crash is fetched again.
@@ -207,18 +218,19 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     std::fseek(file.get(), 0, SEEK_SET);
     CurlHeaderList list;
     appendHeader(list, "Content-Type: " + contentType);
-    appendHeader(list, kUserAgent);
     CURL* handle = curl.get();
-    utility::curl::restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    utility::curl::RedirectGuard guard;
+    // The body cannot be sent again, so a redirect fails the upload.
+    utility::curl::setCommonRules(handle, url, 0, guard);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::discardBody);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, &utility::curl::readFromFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    utility::curl::endStalledTransfer(handle);
+    utility::curl::TransferWatch watch;
+    watch.stall = utility::transfer::StallWatch(stallRule_);
+    utility::curl::watchTransfer(handle, watch);
     CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) {
         LOGP("request error %s", curl_easy_strerror(result));

@@ -4,13 +4,17 @@
 // Nothing is kept between calls, so several threads may use one object at once.
 //
 // Every transfer, and every redirect it follows, stays on http and https, and never steps down from
-// https to http. A set `cancel` flag ends a transfer within about 100 ms.
+// https to http; only a 2xx answer succeeds; a transfer that receives less than the stall rule's floor
+// within its window ends. A set `cancel` flag ends a transfer within about 100 ms.
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "utility/transfer/transfer_rules.h"
 
 // Download progress: percent (0-99, never 100), bytes received so far, total bytes.
 using CurlProgress = std::function<void(int percent, double received, double total)>;
@@ -29,17 +33,20 @@ class MRCurlDownloader {
 
     explicit MRCurlDownloader(std::size_t memoryLimit = kDefaultMemoryLimit) : memoryLimit_(memoryLimit) {}
 
-    // GET into `out` (unchanged on failure). Any completed transfer succeeds, whatever its status.
+    void setStallRule(const utility::transfer::StallRule& rule) { stallRule_ = rule; }
+
+    // GET into `out` (unchanged on failure).
     bool downloadMemory(const std::string& url, const std::vector<std::string>& headers, std::string& out,
                         const std::atomic<bool>* cancel = nullptr);
-    // POST the UTF-8 `body` as JSON; `headers` follow the fixed content-type and user-agent lines.
-    // Succeeds like downloadMemory.
+    // POST the UTF-8 `body` as JSON; `headers` follow the fixed content-type line. Succeeds like
+    // downloadMemory; an answer with another status than 2xx fails with its body in `out`, for the log.
     bool postRequest(const std::string& body, const std::string& url, const std::vector<std::string>& headers,
                      std::string& out, const CurlPostLimits& limits = {});
     // GET into the file at `path` (created or truncated; a partial file stays on failure), with
-    // progress at most about once a second. Any completed transfer succeeds, whatever its status.
+    // progress at most about once a second. An answer of more than `maxBytes` fails; an error page is
+    // never written to the file.
     bool downloadFile(const std::string& path, const std::string& url, const CurlProgress& progress,
-                      const std::atomic<bool>* cancel = nullptr);
+                      std::uint64_t maxBytes, const std::atomic<bool>* cancel = nullptr);
     // Uploads the file at `path` as the request body; succeeds only on status 200.
     bool uploadFile(const std::string& path, const std::string& url, const std::string& contentType);
 
@@ -48,4 +55,5 @@ class MRCurlDownloader {
     static std::size_t WriteMemoryCallbackPost(char* data, std::size_t size, std::size_t count, void* sink);
 
     std::size_t memoryLimit_;
+    utility::transfer::StallRule stallRule_;
 };

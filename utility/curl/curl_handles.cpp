@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "base/log/log.h"
@@ -88,10 +89,42 @@ CURLcode performUntilCancelled(CURL* handle, const std::atomic<bool>* cancel) {
     return result;
 }
 
-void endStalledTransfer(CURL* handle) {
-    constexpr long kStallSeconds = 30;
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+namespace {
+
+int checkTransfer(void* context, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto& watch = *static_cast<TransferWatch*>(context);
+    if (watch.stop && watch.stop())
+        return 1;
+    if (watch.stall.stalled(static_cast<std::uint64_t>(received) + static_cast<std::uint64_t>(sent))) {
+        LOGT("utility::curl::watchTransfer", "less than %llu bytes in %lld ms, ended",
+             static_cast<unsigned long long>(watch.stall.rule().floorBytes),
+             static_cast<long long>(watch.stall.rule().window.count()));
+        watch.stalled = true;
+        return 1;
+    }
+    if (watch.progress)
+        watch.progress(total, received);
+    return 0;
+}
+
+}  // namespace
+
+void watchTransfer(CURL* handle, TransferWatch& watch) {
+    if (watch.cap < static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(watch.cap));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &checkTransfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
+}
+
+void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard) {
+    restrictToHttp(handle);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    followRedirects(handle, maxRedirects, guard);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::chrono::milliseconds(transfer::kConnectTimeout).count()));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, transfer::kUserAgent);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
 }  // namespace utility::curl

@@ -5,8 +5,13 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+
+#include "utility/transfer/transfer_rules.h"
 
 namespace utility::curl {
 
@@ -42,8 +47,21 @@ void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard);
 // curl_easy_perform that also ends, within about 100 ms, once `cancel` is set (null: runs to its end).
 CURLcode performUntilCancelled(CURL* handle, const std::atomic<bool>* cancel);
 
-// Ends a file transfer that has moved no byte for a while, so a peer that accepts the connection and
-// then goes silent cannot hold the calling worker for ever.
-void endStalledTransfer(CURL* handle);
+// What a transfer's progress call checks, at least once a second: the stop switch and the stall rule;
+// and where it passes the progress on. Must outlive the transfer.
+struct TransferWatch {
+    std::function<bool()> stop;  // may be empty
+    transfer::StallWatch stall;
+    // An answer that announces more bytes than this is refused before its body (the writer holds an
+    // answer without a length to its own cap).
+    std::uint64_t cap = std::numeric_limits<std::uint64_t>::max();
+    std::function<void(curl_off_t total, curl_off_t received)> progress;  // may be empty
+    bool stalled = false;                                                 // the stall rule ended the transfer
+};
+void watchTransfer(CURL* handle, TransferWatch& watch);
+
+// The settings every transfer shares: http and https only, the redirect rule, the connect time-out,
+// the user agent line, no signals. `guard` must outlive the transfer.
+void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard);
 
 }  // namespace utility::curl

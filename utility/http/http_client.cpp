@@ -7,14 +7,13 @@
 #include "base/log/log.h"
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/chunked_body.h"
+#include "utility/http/redirect_rule.h"
 
 namespace utility {
 namespace {
 
 // The request's log lines keep the tag of the one operation they belong to.
 constexpr const char* kSendTag = "utility::CHttpClient::sendRequest";
-constexpr const char* kUserAgent =
-    "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/69.0.2228.0 Safari/537.36";
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -46,27 +45,6 @@ struct GUriUnref {
 };
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
 
-bool isRedirect(unsigned status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The next hop of a redirect, or null when it leaves http(s) or steps down from https to http (the
-// secure answer must not hand the request to a plain connection anyone on the way can read and change).
-GUri* redirectTarget(GUri* from, const char* location) {
-    GUri* to = g_uri_parse_relative(from, location, static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
-    if (!to)
-        return nullptr;
-    const std::string scheme = g_uri_get_scheme(to);
-    const char* host = g_uri_get_host(to);
-    const bool fromSecure = std::string(g_uri_get_scheme(from)) == "https";
-    if ((scheme != "http" && scheme != "https") || !host || !*host || (fromSecure && scheme == "http")) {
-        LOGT(kSendTag, "redirect refused! %s", scheme.c_str());
-        g_uri_unref(to);
-        return nullptr;
-    }
-    return to;
-}
-
 // The body's framing as announced; a length that is negative (or not a number, which the stack refuses
 // itself) makes the answer unreadable rather than empty.
 bool readFraming(SoupMessage* message, SoupEncoding& encoding, int64_t& contentLength) {
@@ -94,7 +72,7 @@ SoupMessage* newRequest(GUri* uri) {
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
     soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
-    soup_message_headers_append(headers, "User-Agent", kUserAgent);
+    soup_message_headers_append(headers, "User-Agent", transfer::kUserAgent);
     // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
     soup_message_headers_append(headers, "Accept", "*/*");
     soup_message_headers_append(headers, "Pragma", "no-cache");
@@ -177,7 +155,7 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
         const unsigned status = soup_message_get_status(message.get());
         const char* location =
             soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Location");
-        if (!isRedirect(status) || !location)
+        if (!isRedirectStatus(status) || !location)
             return receive(message.get(), body.get(), cancellable);
         // Redirects are followed here, hop by hop, so that each hop's scheme is checked.
         soup_session_abort(session_);
@@ -186,7 +164,7 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
             sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS);
             return false;
         }
-        GUri* next = redirectTarget(target.get(), location);
+        GUri* next = redirectTarget(target.get(), location, kSendTag);
         if (!next) {
             sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_REDIRECT_BAD_URI);
             return false;
@@ -234,7 +212,14 @@ bool CHttpClient::receive(SoupMessage* message, GInputStream* body, GCancellable
 bool CHttpClient::readBody(const BodyRead& read, int64_t contentLength) {
     const auto buffer = std::make_unique<char[]>(kReadChunkBytes);
     int64_t received = 0;
+    transfer::StallWatch stall(stallRule_);
     for (;;) {
+        if (stall.stalled(static_cast<uint64_t>(received))) {
+            LOGT(kSendTag, "less than %llu bytes in %lld ms, ended!",
+                 static_cast<unsigned long long>(stallRule_.floorBytes),
+                 static_cast<long long>(stallRule_.window.count()));
+            return false;
+        }
         GError* readError = nullptr;
         const long count = read(buffer.get(), kReadChunkBytes, &readError);
         GErrorPtr error(readError);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "utility/transfer/transfer_rules.h"
+
 typedef struct _GCancellable GCancellable;
 typedef struct _GError GError;
 typedef struct _GInputStream GInputStream;
@@ -64,6 +66,8 @@ class CHttpClient {
     void close();
 
     bool isSecure() const { return secure_; }
+    // A body that brings less than the rule's floor within its window fails.
+    void setStallRule(const transfer::StallRule& rule) { stallRule_ = rule; }
 
   private:
     // The answer after its last redirect: header to the sink, then the body.
@@ -74,6 +78,7 @@ class CHttpClient {
     bool readBody(const BodyRead& read, int64_t contentLength);
 
     unsigned timeoutSeconds_;
+    transfer::StallRule stallRule_;
     GMainContext* context_;
     SoupSession* session_ = nullptr;
     GUri* uri_ = nullptr;

@@ -9,9 +9,7 @@
 namespace utility {
 namespace {
 
-bool isSuccessStatus(int status) {
-    return status >= 200 && status <= 299;
-}
+using transfer::isSuccessStatus;
 
 }  // namespace
 
@@ -40,8 +38,9 @@ bool CHttpDownload2MemSink::onHttpRecvData(const char* data, size_t length) {
 }
 
 CHttpDownload2FileSink::CHttpDownload2FileSink(const std::string& path, GCancellable* stop,
-                                               CHttpDownloader::IHttpDownloadSink* progressSink)
-    : path_(path), stop_(stop), progressSink_(progressSink) {}
+                                               CHttpDownloader::IHttpDownloadSink* progressSink,
+                                               std::uint64_t maxBytes)
+    : path_(path), stop_(stop), progressSink_(progressSink), maxBytes_(maxBytes) {}
 
 void CHttpDownload2FileSink::onHttpError(int code, int detail) {
     file_.abort();
@@ -56,6 +55,11 @@ bool CHttpDownload2FileSink::onHttpRecvHeader(int64_t contentLength, int status)
         errorCode_ = -1;
         if (errorDetail_ == 0)
             errorDetail_ = status;
+        return false;
+    }
+    if (contentLength > 0 && static_cast<std::uint64_t>(contentLength) > maxBytes_) {
+        LOGP("body too large! total = %lld, limit = %llu.", static_cast<long long>(contentLength),
+             static_cast<unsigned long long>(maxBytes_));
         return false;
     }
     total_ = contentLength > 0 ? contentLength : kNominalTotal;
@@ -74,6 +78,10 @@ bool CHttpDownload2FileSink::onHttpRecvData(const char* data, size_t length) {
     if (g_cancellable_is_cancelled(stop_))
         return false;
     received_ += static_cast<int64_t>(length);
+    if (static_cast<std::uint64_t>(received_) > maxBytes_) {
+        LOGP("body too large! limit = %llu.", static_cast<unsigned long long>(maxBytes_));
+        return false;
+    }
     if (progressSink_ && !progressSink_->onDownloadProgress(data, length, received_, total_))
         return false;
     if (!file_.write(data, length)) {

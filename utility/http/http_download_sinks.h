@@ -29,14 +29,14 @@ class CHttpDownload2MemSink : public CHttpClient::IHttpClientSink {
 };
 
 // Starts the file only once a 2xx status has arrived and puts it in place only when the body is whole;
-// reports each chunk to the progress sink.
+// reports each chunk to the progress sink. Takes at most `maxBytes` of the body.
 class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
   public:
     // Stand-in total for the progress display when the answer carries no length.
     static constexpr int64_t kNominalTotal = 10485760;
 
     CHttpDownload2FileSink(const std::string& path, GCancellable* stop,
-                           CHttpDownloader::IHttpDownloadSink* progressSink);
+                           CHttpDownloader::IHttpDownloadSink* progressSink, std::uint64_t maxBytes);
     CHttpDownload2FileSink(const CHttpDownload2FileSink&) = delete;
     CHttpDownload2FileSink& operator=(const CHttpDownload2FileSink&) = delete;
 
@@ -53,6 +53,7 @@ class CHttpDownload2FileSink : public CHttpClient::IHttpClientSink {
     std::string path_;
     GCancellable* stop_;
     CHttpDownloader::IHttpDownloadSink* progressSink_;
+    std::uint64_t maxBytes_;
     int64_t received_ = 0;
     int64_t total_ = 0;
     int errorCode_ = 9999;

@@ -35,9 +35,9 @@ bool CHttpDownloader::download2mem(std::string& out, const std::string& url) {
     return false;
 }
 
-bool CHttpDownloader::download2file(const std::string& url, const std::string& path,
+bool CHttpDownloader::download2file(const std::string& url, const std::string& path, std::uint64_t maxBytes,
                                     IHttpDownloadSink* progressSink) {
-    CHttpDownload2FileSink sink(path, cancellable_, progressSink);
+    CHttpDownload2FileSink sink(path, cancellable_, progressSink, maxBytes);
     return transfer(url, sink) && sink.committed();
 }
 

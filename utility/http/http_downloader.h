@@ -34,9 +34,10 @@ class CHttpDownloader {
     // On success `out` holds the body as received; on failure it is empty.
     bool download2mem(std::string& out, const std::string& url);
     // Writes the body to `path` (created or truncated once a 2xx status has arrived); a failure after
-    // that leaves the partial file. `progressSink` may be null.
-    bool download2file(const std::string& url, const std::string& path,
+    // that leaves the partial file. An answer of more than `maxBytes` fails. `progressSink` may be null.
+    bool download2file(const std::string& url, const std::string& path, std::uint64_t maxBytes,
                        IHttpDownloadSink* progressSink = nullptr);
+    void setStallRule(const transfer::StallRule& rule) { client_.setStallRule(rule); }
     // Any thread: the running transfer fails at once, even inside a blocked read. The next transfer
     // starts with the switch cleared.
     void cancel();

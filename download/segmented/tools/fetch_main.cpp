@@ -1,9 +1,9 @@
 // mirelo-fetch --url URL --out FILE [--method platform-segmented|curl-segmented|platform|curl] [--parts N]
-// [--resume] [--verbose]
+// [--max-bytes N] [--resume] [--verbose]
 // Downloads one URL with one of the program's four clients. Exits 0 only when the client reports the
 // whole file; otherwise prints the error code, detail and last log line and exits 1 (2 for bad
 // arguments, 130 after SIGINT). SIGINT sets the model's exit flag. The last line is
-// "bytes=N seconds=S cpu_seconds=C max_rss_kib=M".
+// "bytes=N seconds=S cpu_seconds=C max_rss_kib=M", M being this process's own peak (VmHWM).
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -73,10 +73,10 @@ Outcome runFetch(const fetch::FetchOptions& options, utility::CHttpDownloader& p
             break;
         }
         case fetch::Method::kPlatform:
-            outcome.ok = platform.download2file(options.url, options.out);
+            outcome.ok = platform.download2file(options.url, options.out, options.maxBytes);
             break;
         case fetch::Method::kCurl:
-            outcome.ok = MRCurlDownloader().downloadFile(options.out, options.url, {});
+            outcome.ok = MRCurlDownloader().downloadFile(options.out, options.url, {}, options.maxBytes);
             break;
     }
     return outcome;
@@ -87,6 +87,22 @@ unsigned long long fileBytes(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? static_cast<unsigned long long>(status.st_size) : 0;
 }
 
+// This process's own peak resident size: getrusage's figure is carried over from the process image
+// that exec replaced, so a small tool started by a large one would report its parent's peak.
+long peakResidentKib() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return -1;
+    long peak = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+            break;
+    }
+    std::fclose(status);
+    return peak;
+}
+
 void printFigures(const std::string& out, std::chrono::steady_clock::time_point started) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     rusage usage{};
@@ -94,7 +110,7 @@ void printFigures(const std::string& out, std::chrono::steady_clock::time_point 
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("bytes=%llu seconds=%.3f cpu_seconds=%.3f max_rss_kib=%ld\n", fileBytes(out), seconds, cpu,
-                usage.ru_maxrss);
+                peakResidentKib());
     std::fflush(stdout);
 }
 

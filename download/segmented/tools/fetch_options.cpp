@@ -1,5 +1,6 @@
 #include "download/segmented/tools/fetch_options.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -7,7 +8,7 @@ namespace fetch {
 
 const char* const kFetchUsage =
     "usage: mirelo-fetch --url URL --out FILE [--method platform-segmented|curl-segmented|platform|curl]\n"
-    "                    [--parts N] [--resume] [--verbose]\n";
+    "                    [--parts N] [--max-bytes N] [--resume] [--verbose]\n";
 
 std::optional<FetchOptions> parseFetchOptions(int argc, char** argv) {
     FetchOptions options;
@@ -34,6 +35,13 @@ std::optional<FetchOptions> parseFetchOptions(int argc, char** argv) {
             if (*end != '\0' || parts < 1 || parts > 64)
                 return std::nullopt;
             options.parts = static_cast<int>(parts);
+        } else if (name == "--max-bytes") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE || bytes == 0)
+                return std::nullopt;
+            options.maxBytes = bytes;
         } else if (name == "--method") {
             if (value == "platform-segmented")
                 options.method = Method::kPlatformSegmented;

@@ -1,8 +1,11 @@
 #pragma once
 // The command line of mirelo-fetch.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "utility/transfer/transfer_rules.h"
 
 namespace fetch {
 
@@ -13,6 +16,8 @@ struct FetchOptions {
     std::string out;
     Method method = Method::kPlatformSegmented;
     int parts = -1;  // -1: the downloader chooses
+    // The most the single-request clients take of an answer.
+    std::uint64_t maxBytes = utility::transfer::kPackageCap;
     bool resume = false;
     bool verbose = false;
 };
