@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "base/tasks/thread_default_context.h"
+#include "utility/http/connect_deadline.h"
 #include "utility/http/redirect_rule.h"
 #include "utility/transfer/transfer_rules.h"
 
@@ -102,10 +103,15 @@ bool SoupExchange::sendOnce(GUri* target, const std::vector<std::pair<std::strin
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
     g_signal_connect(message_, "network-event", G_CALLBACK(onNetworkEvent), &connected);
     GError* error = nullptr;
-    body_ = soup_session_send(session_, message_, cancellable, &error);
+    bool timedOut = false;
+    {
+        utility::ConnectDeadline deadline(message_, cancellable, utility::transfer::kConnectTimeout);
+        body_ = soup_session_send(session_, message_, deadline.cancellable(), &error);
+        timedOut = deadline.expired();
+    }
     g_signal_handlers_disconnect_by_data(message_, &connected);
     if (!body_) {
-        errorCode = error->code;
+        errorCode = timedOut ? G_IO_ERROR_TIMED_OUT : error->code;
         g_error_free(error);
         return false;
     }

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "standin/services/harness/log_capture.h"
 #include "tests/http/loopback_server.h"
 
 namespace {
@@ -253,6 +255,35 @@ TEST(HttpClientTest, RefusedConnectionIsTheConnectStep) {
     ASSERT_TRUE(client.openUrl("http://127.0.0.1:" + std::to_string(unusedPort) + "/", &sink));
     EXPECT_FALSE(client.sendRequest());
     EXPECT_EQ(sink.error, (std::pair{int(CHttpClient::kErrorConnect), int(G_IO_ERROR_CONNECTION_REFUSED)}));
+}
+
+// A peer whose connection never completes (its accept queue is full, so its SYNs are dropped) is given
+// up after the connect time-out, long before the client's socket time-out.
+TEST(HttpClientTest, ConnectionNeverCompletingEndsAtTheConnectTimeOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> neverAccepted;
+    for (int i = 0; i < 4; ++i) {
+        neverAccepted.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(neverAccepted.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    CHttpClient client(3600);
+    RecordingSink sink;
+    standin::LogCapture log;
+
+    ASSERT_TRUE(client.openUrl("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", &sink));
+    EXPECT_FALSE(client.sendRequest());
+    EXPECT_EQ(sink.error, (std::pair{int(CHttpClient::kErrorConnect), int(G_IO_ERROR_TIMED_OUT)}));
+    EXPECT_TRUE(log.contains("connect timed out after 8000 ms!"));
+    for (int fd : neverAccepted)
+        ::close(fd);
+    ::close(listener);
 }
 
 TEST(HttpClientTest, UrlsThatAreNotHttpFailTheCrackStep) {

@@ -7,6 +7,7 @@
 #include "base/log/log.h"
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/chunked_body.h"
+#include "utility/http/connect_deadline.h"
 #include "utility/http/redirect_rule.h"
 
 namespace utility {
@@ -143,13 +144,20 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
         bool connected = false;
         g_signal_connect(message.get(), "network-event", G_CALLBACK(onNetworkEvent), &connected);
         GError* sendError = nullptr;
-        GObjectPtr<GInputStream> body(soup_session_send(session_, message.get(), cancellable, &sendError));
+        bool timedOut = false;
+        GObjectPtr<GInputStream> body;
+        {
+            ConnectDeadline deadline(message.get(), cancellable, transfer::kConnectTimeout);
+            body.reset(soup_session_send(session_, message.get(), deadline.cancellable(), &sendError));
+            timedOut = deadline.expired();
+        }
         GErrorPtr error(sendError);
         g_signal_handlers_disconnect_by_data(message.get(), &connected);
         if (!body) {
             const int step = failedStep(error.get(), connected);
-            LOGP("request failed! step = %d, error = %d (%s).", step, error->code, error->message);
-            sink_->onHttpError(step, error->code);
+            const int detail = timedOut ? G_IO_ERROR_TIMED_OUT : error->code;
+            LOGP("request failed! step = %d, error = %d (%s).", step, detail, error->message);
+            sink_->onHttpError(step, detail);
             return false;
         }
         const unsigned status = soup_message_get_status(message.get());
