@@ -25,7 +25,7 @@ TEST_F(UploadTest, FailedUploadsReportTheFailureWithoutObjectName) {
          "uploadUrl or downloadUrl is empty"},
         {"code other than 200", fault(std::string(kUrlRoute) + "#code", 403),
          "error code 403 msg refused by fault"},
-        {"upload-URL request refused", fault(kUrlRoute, 500), "data is not json"},
+        {"upload-URL request refused", fault(kUrlRoute, 500), "sucess 0"},
         {"empty answer", fault(std::string(kUrlRoute) + "#empty", 200), "data is not json"},
         {"garbage answer", R"({"path": ")" + std::string(kUrlRoute) + R"(", "garbage": true})",
          "data is not json"},
