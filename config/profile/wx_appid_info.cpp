@@ -42,7 +42,8 @@ void QVDownloaderModel::_getWXAppidInfo(AppProfile& profile) {
 
     const std::string path = config::profile::profileImagePath(openId, "_icon.png");
     LOGP("start download png");
-    if (!imageDownloader.download2file(profile.wxIcon, path, utility::transfer::kIconCap) && !exitFlag.load()) {
+    if (!imageDownloader.download2file(profile.wxIcon, path, utility::transfer::kIconCap) &&
+        !exitFlag.load()) {
         LOGP("use curl");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         MRCurlDownloader curl;

@@ -80,10 +80,13 @@ TEST_F(LinkAttack, WritersReplaceTheLinkNeverItsTarget) {
     } cases[] = {
         {"image, platform client", "orvelle/Mirelo9/data/launch_1920.jpg",
          [&](const std::string& path) {
-             return utility::CHttpDownloader().download2file(url("bg.jpg"), path, utility::transfer::kImageCap);
+             return utility::CHttpDownloader().download2file(url("bg.jpg"), path,
+                                                             utility::transfer::kImageCap);
          }},
         {"image, libcurl client", "orvelle/Mirelo9/data/launch_1080.jpg",
-         [&](const std::string& path) { return MRCurlDownloader().downloadFile(path, url("bg.jpg"), {}, utility::transfer::kImageCap); }},
+         [&](const std::string& path) {
+             return MRCurlDownloader().downloadFile(path, url("bg.jpg"), {}, utility::transfer::kImageCap);
+         }},
         {"data.ini", "orvelle/Mirelo9/data/data.ini",
          [](const std::string& path) { return utility::writeIniValue(path, "setting", "title", "x"); },
          false},
@@ -129,8 +132,12 @@ TEST_F(LinkAttack, FailedDownloadsLeaveTheTargetAlone) {
     const std::string link = plant("data/icon.png");
     const std::string kept = home_.write("data/kept.png", "old icon");
     for (const std::string& path : {link, kept}) {
-        EXPECT_FALSE(utility::CHttpDownloader().download2file(url("missing.png"), path, utility::transfer::kImageCap)) << path;
-        EXPECT_FALSE(MRCurlDownloader().downloadFile(path, url("missing.png"), {}, utility::transfer::kImageCap)) << path;
+        EXPECT_FALSE(
+            utility::CHttpDownloader().download2file(url("missing.png"), path, utility::transfer::kImageCap))
+            << path;
+        EXPECT_FALSE(
+            MRCurlDownloader().downloadFile(path, url("missing.png"), {}, utility::transfer::kImageCap))
+            << path;
     }
     EXPECT_TRUE(isLink(link));
     EXPECT_EQ(readFile(victim_), kSecret);

@@ -18,7 +18,8 @@ ConnectDeadline::ConnectDeadline(SoupMessage* message, GCancellable* parent, std
         if (changed_.wait_for(lock, limit, [this] { return connected_ || ended_; }))
             return;
         expired_ = true;
-        LOGT("utility::ConnectDeadline", "connect timed out after %lld ms!", static_cast<long long>(limit.count()));
+        LOGT("utility::ConnectDeadline", "connect timed out after %lld ms!",
+             static_cast<long long>(limit.count()));
         g_cancellable_cancel(own_);
     });
 }
