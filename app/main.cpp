@@ -14,6 +14,7 @@
 #include "app/controller/qv_downloader_impl.h"
 #include "app/controller/startup_error.h"
 #include "app/runtime/dispatcher_executor.h"
+#include "app/startup/display_check.h"
 #include "base/log/log.h"
 #include "config/config_imp.h"
 #include "config/settings.h"
@@ -40,6 +41,15 @@ std::string rawCommandLine(int argc, char** argv) {
         line += argv[i];
     }
     return line;
+}
+
+// The log file "downloader.log" in the data folder, made private when it is missing; a folder that
+// cannot be made leaves logging off.
+void openLogFile() {
+    const std::string appData = utility::ufile::getAppDataDirWithSlash();
+    const std::string dataFolder = appData.empty() ? std::string() : appData + "downloader/";
+    if (!dataFolder.empty() && utility::ufile::makePrivateDir(dataFolder))
+        common::setLogFilePath(dataFolder + "downloader.log");
 }
 
 // Set when the run is asked to end; a request made before the main loop runs keeps it from starting.
@@ -69,20 +79,22 @@ int main(int argc, char** argv) {
     const std::string commandLine = rawCommandLine(argc, argv);
     // The command line belongs to the program's own grammar, so GTK gets none of it.
     if (!gtk_init_check(nullptr, nullptr)) {
-        controller::showStartupError();
-        return 0;
+        // Nothing can be shown: say why where the user (and a support log) can read it.
+        const std::string why = noDisplayMessage();
+        std::fprintf(stderr, "%s\n", why.c_str());
+        common::installLogFormatter();
+        openLogFile();
+        LOGT("wWinMain", "%s", why.c_str());
+        common::flushLog();
+        return 1;
     }
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         controller::showStartupError();
         return 0;
     }
 
-    const std::string appData = utility::ufile::getAppDataDirWithSlash();
-    const std::string dataFolder = appData.empty() ? std::string() : appData + "downloader/";
-    const bool haveDataFolder = !dataFolder.empty() && utility::ufile::makePrivateDir(dataFolder);
     startWindowThreadServices();
-    if (haveDataFolder)
-        common::setLogFilePath(dataFolder + "downloader.log");
+    openLogFile();
     LOGT("wWinMain", "\r\n\r\n start run");
     if (drop.kind == utility::privilege::DropPlan::Kind::Drop)
         LOGT("wWinMain", "dropped root to uid %u (%s)", static_cast<unsigned>(drop.uid), drop.via.c_str());

@@ -108,8 +108,10 @@ class StartupTest : public ::testing::Test {
         return env;
     }
 
-    pid_t start(const fs::path& program, const std::vector<std::string>& args, bool withDisplay = true) {
+    pid_t start(const fs::path& program, const std::vector<std::string>& args, bool withDisplay = true,
+                const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env = environment(withDisplay);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> argv = {const_cast<char*>(program.c_str())};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -245,13 +247,35 @@ TEST_F(StartupTest, DataFolderThatCannotBeMadeLeavesLoggingOff) {
     EXPECT_EQ(readFile(dataHome_), "x");
 }
 
-TEST_F(StartupTest, WithoutDisplayItSaysSoAndExitsZero) {
+TEST_F(StartupTest, WithoutDisplayItNamesTheVariablesItReadLogsAndFails) {
     const fs::path program = publish("mirelo9_com.example.game_10086_2233_1_x.run");
-    const pid_t pid = start(program, {}, false);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(exitCode(pid), 0);
-    EXPECT_NE(readFile(root_ / "stderr.txt").find("error1: error"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dataHome_ / "downloader"));
+    const std::string missingSocket = (root_ / "runtime" / "wayland-none").string();
+    struct Case {
+        std::vector<std::string> env;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{}, {"DISPLAY is not set", "WAYLAND_DISPLAY is not set", "GDK_BACKEND is not set"}},
+        // Set but unreachable: the values are shown, a control character as "?".
+        {{"DISPLAY=:4242\x1b", "WAYLAND_DISPLAY=" + missingSocket, "GDK_BACKEND=wayland,x11"},
+         {"DISPLAY=\":4242?\"", "WAYLAND_DISPLAY=\"" + missingSocket + "\"", "GDK_BACKEND=\"wayland,x11\""}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(root_ / "stderr.txt");
+        fs::remove_all(dataHome_ / "downloader");
+        const pid_t pid = start(program, {}, false, c.env);
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(exitCode(pid), 0);
+        const std::string errors = readFile(root_ / "stderr.txt");
+        EXPECT_NE(errors.find("no display found"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("error1"), std::string::npos) << errors;
+        const std::string text = log();
+        for (const std::string& part : c.said) {
+            EXPECT_NE(errors.find(part), std::string::npos) << part << " in " << errors;
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        }
+        EXPECT_EQ(countOf(text, "\twWinMain\t("), 1) << text;
+    }
 }
 
 }  // namespace
