@@ -145,6 +145,8 @@ void QVDownloaderModel::_threadDownloadPlayer() {
         if (!package) {
             utility::ufile::removeFile(packageFilePath());
             ok = false;
+            error = download::kRefusedPackageError;
+            errorDetail = 0;
         }
     }
     if (ok) {
@@ -153,7 +155,6 @@ void QVDownloaderModel::_threadDownloadPlayer() {
                 packageReadyCallback(std::move(fd));
         }));
     } else {
-        // A downloaded package refused by the check keeps the codes of the method that fetched it.
         postToUi(makeRunable([this, reason = download::downloadFailureReason(error, errorDetail)] {
             if (downloadFailedCallback)
                 downloadFailedCallback(reason);

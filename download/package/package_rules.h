@@ -13,6 +13,10 @@ inline constexpr unsigned long long kMinWholePackageSize = 4ull << 20;
 // signature check that follows decides then.
 bool isPackageWhole(const std::string& path);
 
+// The error of a download that fetched the whole package when the signature check refused it: the
+// transfer worked, so its own codes would misdirect the user to the network.
+inline constexpr int kRefusedPackageError = -70;
+
 // The failure reason sent with the download-failure report: "<error>_<detail>".
 std::string downloadFailureReason(int error, int errorDetail);
 

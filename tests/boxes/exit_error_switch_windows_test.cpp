@@ -12,9 +12,11 @@
 #include "standin/services/harness/standin_process.h"
 #include "standin/services/harness/temp_folder.h"
 #include "tests/boxes/box_window_fixture.h"
+#include "ui/boxes/download_failure.h"
 #include "ui/boxes/downloader_box.h"
 #include "ui/boxes/downloader_error_box.h"
 #include "ui/boxes/to32_player_frame.h"
+#include "ui/kit/label.h"
 
 namespace boxes_test {
 namespace {
@@ -118,6 +120,47 @@ TEST_F(SpecialWindowsTest, DownloadErrorBoxAnswersRetryOrQuits) {
         EXPECT_EQ(results, std::vector<bool>{c.retry});
         EXPECT_EQ(quitCodes.size(), c.quits ? 1u : 0u);
         EXPECT_EQ(DownloaderErrorBox::current(), nullptr);
+    }
+}
+
+TEST_F(SpecialWindowsTest, EachKindOfDownloadFailureHasItsOwnBoxWhoseRetryWorks) {
+    standin::TempFolder folder;
+    const std::string installFolder = folder.path().string() + "/install/";
+    const std::uint64_t free = msg::freeBytesAt(installFolder).value_or(0);
+    ASSERT_GT(free, 0u);
+    constexpr std::uint64_t kThreeGiB = 3ull << 30;
+    struct Case {
+        const char* reason;
+        std::uint64_t packageBytes;
+        // Parts of the box's text; none: the network's download error box.
+        std::vector<std::string> says;
+    } cases[] = {
+        {"-9_404", 0, {}},
+        {"-70_0", 0, {"未通过发布者签名校验"}},
+        {"-60_28", free + kThreeGiB, {installFolder, "磁盘空间不足：还需要 3.0 GB"}},
+        {"-60_28", 0, {installFolder, "磁盘空间不足。"}},
+        {"-60_13", 0, {installFolder, "Permission denied"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        quitCodes.clear();
+        std::vector<bool> results;
+        ui::kit::Window* box = msg::showDownloadFailure(&owner, c.reason, installFolder, c.packageBytes, {},
+                                                        [&](bool retry) { results.push_back(retry); });
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box == DownloaderErrorBox::current(), c.says.empty());
+        if (!c.says.empty()) {
+            const std::string text = box->find<ui::kit::Label>("descriptlabel")->displayText();
+            for (const std::string& part : c.says)
+                EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+            EXPECT_EQ(text.find("网络"), std::string::npos) << text;
+        }
+        // Retry is the default button.
+        click(*box, box->keyTarget());
+        ASSERT_TRUE(pumpUntil([&] { return !results.empty(); }));
+        EXPECT_EQ(results, std::vector<bool>{true});
+        EXPECT_TRUE(quitCodes.empty());
+        pump();
     }
 }
 

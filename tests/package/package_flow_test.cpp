@@ -215,6 +215,32 @@ TEST_F(PackageFlowTest, CachedPackageIsReusedOnlyWithAValidSignature) {
     }
 }
 
+TEST_F(PackageFlowTest, RefusedDownloadIsReportedAsSuchAndFetchedAfreshOnRetry) {
+    const fs::path served = service->filesFolder() / "pkg.run";
+    {
+        std::fstream file(served, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file.put('\x5a');
+    }
+    model.realDownloadPlayer();
+    runWindowThread(std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.reason, "-70_0") << "the transfer worked: its own codes would blame the network";
+    const int getsOfRefused = getsOf("/pkg.run");
+    EXPECT_GT(getsOfRefused, 0);
+    // Nothing of the refused file is left for the retry to take.
+    for (const auto& entry : fs::directory_iterator(model.installFolder))
+        ADD_FAILURE() << "left behind: " << entry.path();
+
+    fs::remove(served);
+    fs::copy_file(MIRELO_FLOW_PACKAGE, served);
+    outcome = {};
+    model.realDownloadPlayer();
+    runWindowThread(std::chrono::seconds(60));
+    EXPECT_TRUE(outcome.ready);
+    EXPECT_GT(getsOf("/pkg.run"), getsOfRefused);
+}
+
 TEST_F(PackageFlowTest, CurlFromTheSpareUrlTakesOverWhenTheFirstMethodsFail) {
     model.playerConfig.url = service->baseUrl() + "/missing.run";
     // Method 2's size request is refused, method 3 finds nothing, method 4 is served.

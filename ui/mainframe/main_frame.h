@@ -98,7 +98,7 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     void onGameLook(const std::string& background, const std::string& icon, const std::string& name);
     void onPlayerRunning(bool running);
     void onNetFailure();
-    void onDownloadFailed();
+    void onDownloadFailed(const std::string& reason);
     void onInstallResult(int code);
     void restartPlayerCheck();
     void switchToMirelo5();
@@ -123,6 +123,8 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     bool installStarted_ = false;
     bool quitOnClose_ = false;
     bool failureShown_ = false;
+    // The package size the download announced, for the local write failure's text.
+    std::uint64_t packageBytes_ = 0;
     bool installEnded_ = false;
     bool environmentReady_ = false;
     bool installRequested_ = false;

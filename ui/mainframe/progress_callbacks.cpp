@@ -8,7 +8,7 @@
 #include "report/reporter.h"
 #include "ui/boxes/box_catalogue.h"
 #include "ui/boxes/box_text.h"
-#include "ui/boxes/downloader_error_box.h"
+#include "ui/boxes/download_failure.h"
 #include "ui/boxes/run_actions.h"
 #include "ui/boxes/to32_player_frame.h"
 #include "ui/image/qv_image_control.h"
@@ -45,9 +45,9 @@ void QVDownloaderMainFrame::installModelCallbacks() {
         if (*alive)
             onPackageReady(std::move(package));
     };
-    model_.downloadFailedCallback = [this, alive](const std::string&) {
+    model_.downloadFailedCallback = [this, alive](const std::string& reason) {
         if (*alive)
-            onDownloadFailed();
+            onDownloadFailed(reason);
     };
     model_.statusCallback = [this, alive](int status) {
         if (*alive)
@@ -84,6 +84,8 @@ void QVDownloaderMainFrame::restartPlayerCheck() {
 }
 
 void QVDownloaderMainFrame::onDownloadProgress(int percent, std::uint64_t downloaded, std::uint64_t total) {
+    if (total > 0)
+        packageBytes_ = total;
     const auto view = mainframe::downloadProgressView(percent, downloaded, total);
     if (!view)
         return;
@@ -277,10 +279,11 @@ void QVDownloaderMainFrame::onNetFailure() {
     msg::showNetworkFailureBox(this, [this] { restartPlayerCheck(); });
 }
 
-void QVDownloaderMainFrame::onDownloadFailed() {
+void QVDownloaderMainFrame::onDownloadFailed(const std::string& reason) {
     QVDownloaderModel* model = &model_;
-    DownloaderErrorBox::open(
-        this, [model] { return model->getPersonalizedPackageUrl(); },
+    msg::showDownloadFailure(
+        this, reason, model_.installFolder, packageBytes_,
+        [model] { return model->getPersonalizedPackageUrl(); },
         [model](bool retry) {
             if (retry)
                 model->realDownloadPlayer();
