@@ -15,7 +15,7 @@ namespace {
 
 using BoxPaintTest = BoxWindowTest;
 
-TEST_F(BoxPaintTest, EveryBoxShowsItsTextsInsideTheWindowAtEveryScale) {
+TEST_F(BoxPaintTest, EveryBoxShowsItsTextsAndItsDefaultButtonInsideTheWindowAtEveryScale) {
     struct Opener {
         const char* name;
         std::function<ui::kit::Window*()> open;
@@ -48,6 +48,9 @@ TEST_F(BoxPaintTest, EveryBoxShowsItsTextsInsideTheWindowAtEveryScale) {
             window->addDestroyHandler([&] { gone = true; });
             ASSERT_TRUE(pumpUntil([&] { return mapped(*window); })) << what;
             checkTexts(*window, what);
+            // The switch window has no button: it closes on its own.
+            if (std::string(opener.name) != "32-bit switch")
+                checkFocusRing(*window, what);
             window->requestClose();
             ASSERT_TRUE(pumpUntil([&] { return gone; })) << what;
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/runtime/dispatcher_executor.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/native_window.h"
 #include "ui/kit/offscreen.h"
 #include "ui/kit/skin_context.h"
+#include "ui/kit/skin_state.h"
 #include "ui/kit/text_style.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
@@ -121,11 +123,17 @@ void BoxWindowTest::click(ui::kit::Window& window, const ui::kit::Control* contr
     pumpUntil([&] { return mapped(window); });
     pump();
     window.layoutIfNeeded();
+    const ui::kit::Rect& r = control->rect();
+    clickAt(window, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void BoxWindowTest::clickAt(ui::kit::Window& window, ui::kit::Point at) {
+    pumpUntil([&] { return mapped(window); });
+    pump();
     gint x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(window.native()->toplevel()), &x, &y);
-    const ui::kit::Rect& r = control->rect();
-    const std::string command = "xdotool mousemove " + std::to_string(x + (r.left + r.right) / 2) + " " +
-                                std::to_string(y + (r.top + r.bottom) / 2) + " sleep 0.05 click 1";
+    const std::string command = "xdotool mousemove " + std::to_string(x + at.x) + " " +
+                                std::to_string(y + at.y) + " sleep 0.05 click 1";
     ASSERT_EQ(kit_test::runWithDisplay(command), 0);
 }
 
@@ -162,6 +170,43 @@ void BoxWindowTest::checkTexts(ui::kit::Window& window, const std::string& what)
         label->setText(text);
         EXPECT_GT(differingPixels(painted, blank, r), 0) << where;
     }
+}
+
+namespace {
+
+double luminance(std::uint32_t argb) {
+    auto channel = [](std::uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((argb >> 16) & 0xFF) + 0.7152 * channel((argb >> 8) & 0xFF) +
+           0.0722 * channel(argb & 0xFF);
+}
+
+double contrast(std::uint32_t a, std::uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+void BoxWindowTest::checkFocusRing(ui::kit::Window& window, const std::string& what) {
+    window.layoutIfNeeded();
+    const ui::kit::Control* target = window.keyTarget();
+    ASSERT_NE(target, nullptr) << what << ": no default button";
+    ASSERT_TRUE(window.showsFocusRing(target)) << what;
+    const ui::kit::Bitmap painted = ui::kit::renderWindow(window);
+    const ui::kit::Rect r = target->rect();
+    const int band = std::max(2, ui::kit::scaled(2));
+    const int y = (r.top + r.bottom) / 2;
+    const std::uint32_t outer = painted.pixelAt(r.left + band / 2, y);
+    const std::uint32_t inner = painted.pixelAt(r.left + band + band / 2, y);
+    const std::uint32_t inside = painted.pixelAt(r.left + 2 * band + 1, y);
+    const std::uint32_t around = painted.pixelAt(std::max(0, r.left - 1), y);
+    const std::string where = what + " / " + target->name() + " \"" + target->displayText() + "\"";
+    EXPECT_GE(std::max(contrast(outer, inside), contrast(inner, inside)), 3.0) << where;
+    EXPECT_GE(std::max(contrast(outer, around), contrast(inner, around)), 3.0) << where;
+    EXPECT_GE(contrast(outer, inner), 3.0) << where;
 }
 
 }  // namespace boxes_test

@@ -24,6 +24,8 @@ class BoxWindowTest : public ::testing::Test {
     // A real click on the centre of `control` of `window`.
     static void click(ui::kit::Window& window, const std::string& control);
     static void click(ui::kit::Window& window, const ui::kit::Control* control);
+    // A real click at `at`, in the window's client coordinates.
+    static void clickAt(ui::kit::Window& window, ui::kit::Point at);
     static bool mapped(ui::kit::Window& window);
     // Mapped top-level windows on the display.
     static int mappedToplevels();
@@ -32,6 +34,9 @@ class BoxWindowTest : public ::testing::Test {
     // Each shown text of `window` painted offscreen: its control lies in the window, the text fits its
     // control, and painting it changes pixels there. `what` names the case in failures.
     static void checkTexts(ui::kit::Window& window, const std::string& what);
+    // `window` has a default button that Enter reaches at once, and it is painted with a focus ring of
+    // at least two pixels whose bands stand out (3:1) against both the button and what lies around it.
+    static void checkFocusRing(ui::kit::Window& window, const std::string& what);
 
     ui::kit::Window owner;
     bool overlayShown() const;

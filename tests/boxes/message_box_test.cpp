@@ -2,16 +2,20 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "standin/services/harness/log_capture.h"
 #include "tests/boxes/box_window_fixture.h"
 #include "ui/boxes/box_builders.h"
 #include "ui/boxes/box_catalogue.h"
 #include "ui/boxes/box_text.h"
+#include "ui/kit/bitmap.h"
 #include "ui/kit/button.h"
 #include "ui/kit/label.h"
 #include "ui/kit/native_window.h"
+#include "ui/kit/offscreen.h"
 #include "ui/kit/skin_state.h"
 #include "ui/kit/text_style.h"
 
@@ -139,6 +143,65 @@ TEST_F(MessageBoxTest, TheLinkKeepsTheBoxAndTheOptionStateArrivesOnLeaving) {
     EXPECT_EQ(events, std::vector<std::string>{"checked"});
     EXPECT_EQ(linkClicks, 1);
     EXPECT_FALSE(overlayShown());
+}
+
+TEST_F(MessageBoxTest, TheLowSpaceLinkOpensWhereItsTextIsDrawnAtEveryScale) {
+    for (float factor : {1.0f, 1.5f, 2.0f}) {
+        setScale(factor);
+        int linkClicks = 0;
+        MessageBoxWindow* box = msg::showLowSpaceBox(&owner, overlay(), [&] { ++linkClicks; });
+        ASSERT_NE(box, nullptr) << factor;
+        ASSERT_TRUE(pumpUntil([&] { return mapped(*box); }));
+        // The link's text is the box's only blue: its painted pixels give where it is drawn.
+        const ui::kit::Bitmap painted = ui::kit::renderWindow(*box);
+        ui::kit::Rect blue{painted.width(), painted.height(), 0, 0};
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const std::uint32_t p = painted.pixelAt(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                if (b > r + 0x50 && b > g + 0x50)
+                    blue = {std::min(blue.left, x), std::min(blue.top, y), std::max(blue.right, x + 1),
+                            std::max(blue.bottom, y + 1)};
+            }
+        }
+        ASSERT_FALSE(blue.isEmpty()) << factor;
+        const ui::kit::Rect link = box->findControl("linkBtn")->rect();
+        EXPECT_LE(link.height(), 2 * blue.height()) << factor << ": the link area covers only the text";
+        // Beside the drawn text: nothing. On it: the page.
+        clickAt(*box, {blue.left + blue.width() / 2, blue.bottom + ui::kit::scaled(36)});
+        pump();
+        EXPECT_EQ(linkClicks, 0) << factor;
+        clickAt(*box, {blue.left + blue.width() / 2, blue.top + blue.height() / 2});
+        EXPECT_TRUE(pumpUntil([&] { return linkClicks == 1; })) << factor;
+        const std::string key = box->key();
+        closeByCloseButton(box);
+        EXPECT_FALSE(msg::isBoxOpen(key));
+    }
+}
+
+TEST_F(MessageBoxTest, SuggestionsNameTheMountPointsAsTheyAre) {
+    struct Case {
+        std::function<MessageBoxWindow*()> open;
+        std::vector<std::string> named;
+        std::vector<std::string> asDriveLetters;
+    } cases[] = {
+        {[&] { return msg::showSsdSuggestionBox(&owner, "/media/disk", "/", {}, {}); },
+         {"/media/disk所在", "(/)"},
+         {"/media/disk盘", "/盘"}},
+        {[&] { return msg::showSpaceSuggestionBox(&owner, "/home", {}, {}); },
+         {"更大的/home吗"},
+         {"/home盘"}},
+    };
+    for (const Case& c : cases) {
+        MessageBoxWindow* box = c.open();
+        ASSERT_NE(box, nullptr);
+        const std::string text = box->find<ui::kit::Label>("descriptlabel")->text();
+        for (const std::string& part : c.named)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        for (const std::string& part : c.asDriveLetters)
+            EXPECT_EQ(text.find(part), std::string::npos) << text << ": a mount point is no drive letter";
+        closeByCloseButton(box);
+    }
 }
 
 TEST_F(MessageBoxTest, HostileTextIsShownLiterallyAndTheBoxStillCloses) {

@@ -255,4 +255,33 @@ TEST(Keyboard, TabMovesTheFocusAndEnterSpaceAndEscapeAnswerABox) {
     EXPECT_FALSE(box.showsFocusMark()) << "the mark shows only while the keyboard moves the focus";
 }
 
+TEST(Keyboard, DefaultButtonIsTheFirstShownOfItsNamesAndTabGoesOnFromIt) {
+    kit_test::SkinFolder skin;
+    startWindowThreadServices();
+    Window window;
+    ASSERT_FALSE(window.loadLayoutText(R"(<Window size="300,100" defaultbutton="install,start">
+        <HorizontalLayout><Button name="a"/><Button name="install" visible="false"/><Button name="start"/>
+        <Button name="b"/></HorizontalLayout></Window>)",
+                                       "pages.xml"));
+    std::vector<std::string> seen;
+    window.setNotifyHandler([&](const Notification& n) {
+        seen.push_back(n.type + ":" + n.senderName);
+        return true;
+    });
+    Control* start = window.findControl("start");
+    Control* install = window.findControl("install");
+    EXPECT_EQ(window.keyTarget(), start);
+    EXPECT_TRUE(window.showsFocusRing(start)) << "a window opens showing what Enter does";
+    EXPECT_TRUE(window.keyDown(Key::Enter));
+    EXPECT_EQ(seen, std::vector<std::string>{"click:start"});
+    install->setVisible(true);
+    EXPECT_EQ(window.keyTarget(), install);
+    EXPECT_FALSE(window.showsFocusRing(start));
+    window.keyDown(Key::Tab);
+    EXPECT_EQ(window.focusedControl(), start) << "Tab goes on from the default button";
+    window.mouseDown({299, 99}, MouseButton::Left);
+    EXPECT_EQ(window.keyTarget(), install);
+    EXPECT_FALSE(window.showsFocusRing(install)) << "no ring while the mouse is used";
+}
+
 }  // namespace

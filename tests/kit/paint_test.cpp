@@ -93,6 +93,34 @@ TEST_F(PaintTest, ButtonStateImagesFollowTheMouse) {
     EXPECT_EQ(renderWindow(window).pixelAt(10, 10), kWhite);
 }
 
+TEST_F(PaintTest, FocusRingHasADarkAndALightBandOfTwoPixelsAtLeastAtEveryScale) {
+    // The worst case of old: a yellow button on yellow.
+    constexpr std::uint32_t kYellow = 0xFFFADE4B, kDark = 0xFF101010;
+    const char* layout =
+        R"(<Window size="100,60" bkcolor="#FFFADE4B" defaultbutton="ok"><VerticalLayout inset="10,10,10,10">
+        <Button name="ok" bkcolor="#FFFADE4B"/></VerticalLayout></Window>)";
+    for (float factor : {1.0f, 1.5f, 2.0f}) {
+        skin.setScale(factor, 0);
+        Window w;
+        ASSERT_FALSE(w.loadLayoutText(layout, "ring.xml"));
+        const Bitmap b = renderWindow(w);
+        const Rect r = w.findControl("ok")->rect();
+        const int y = (r.top + r.bottom) / 2;
+        const int band = static_cast<int>(2 * factor);
+        std::vector<std::uint32_t> row;
+        for (int x = r.left; x < r.left + 3 * band; ++x)
+            row.push_back(b.pixelAt(x, y));
+        const std::vector<std::uint32_t> expected = [&] {
+            std::vector<std::uint32_t> v(static_cast<size_t>(band), kDark);
+            v.resize(static_cast<size_t>(2 * band), kWhite);
+            v.resize(static_cast<size_t>(3 * band), kYellow);
+            return v;
+        }();
+        EXPECT_EQ(row, expected) << factor;
+        EXPECT_EQ(b.pixelAt(r.left - 1, y), kYellow) << factor;
+    }
+}
+
 TEST_F(PaintTest, OptionDrawsItsSelectedImage) {
     skin.writePng("n.png", 4, 4, [](int, int) { return kRed; });
     skin.writePng("s.png", 4, 4, [](int, int) { return kGreen; });

@@ -80,7 +80,7 @@ MessageBoxWindow* showLowSpaceBox(ui::kit::Window* owner, const Overlay& overlay
     return withOverlay(text, overlay, [&] {
         MessageBoxWindow* box = showExtendedBox(owner, kPrompt, text, {primary("好的")}, {}, 2);
         if (box)
-            box->setLink(228, 56, 100, 24, std::move(cloudLink));
+            box->setLink("下载云游戏版本", std::move(cloudLink));
         return box;
     });
 }
@@ -93,7 +93,7 @@ MessageBoxWindow* showSystemFolderBox(ui::kit::Window* owner) {
 MessageBoxWindow* showSsdSuggestionBox(ui::kit::Window* owner, const std::string& newDrive,
                                        const std::string& bestDrive, Action accept, Action decline) {
     const std::string text =
-        formatDrives("检测到%s盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(%s盘)吗？",
+        formatDrives("检测到%s所在的磁盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(%s)吗？",
                      newDrive, bestDrive);
     return showTwoButtonBox(owner, "安装建议", text, primary("好的", std::move(accept)),
                             secondary("不，谢谢", std::move(decline)));
@@ -102,7 +102,7 @@ MessageBoxWindow* showSsdSuggestionBox(ui::kit::Window* owner, const std::string
 MessageBoxWindow* showSpaceSuggestionBox(ui::kit::Window* owner, const std::string& targetDrive,
                                          Action accept, Action decline) {
     const std::string text =
-        formatDrives("该目录磁盘空间不足，会影响安装游戏和下载资源，需要换成空间更大的%s盘吗？", targetDrive);
+        formatDrives("该目录磁盘空间不足，会影响安装游戏和下载资源，需要换到空间更大的%s吗？", targetDrive);
     return showTwoButtonBox(owner, "安装建议", text, primary("好的", std::move(accept)),
                             secondary("不，谢谢", std::move(decline)));
 }

@@ -29,7 +29,8 @@ MessageBoxWindow* showLowSpaceBox(ui::kit::Window* owner, const Overlay& overlay
 
 // A system folder was chosen.
 MessageBoxWindow* showSystemFolderBox(ui::kit::Window* owner);
-// Suggests the solid-state drive `bestDrive` over `newDrive` (drive names as the system reports them).
+// Suggests the solid-state drive `bestDrive` over `newDrive`: each named as a Linux user sees it (its mount
+// point or label), never as a drive letter.
 MessageBoxWindow* showSsdSuggestionBox(ui::kit::Window* owner, const std::string& newDrive,
                                        const std::string& bestDrive, Action accept, Action decline);
 // Suggests `targetDrive`, which has more room.

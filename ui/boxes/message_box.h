@@ -34,8 +34,9 @@ class IMessageBox {
     virtual void addRemoteButton(const ButtonSpec& button) = 0;
     // Shows the "no more prompt" option; `action` gets its state when the box is left.
     virtual void showNoMorePrompt(std::function<void(bool checked)> action) = 0;
-    // Places the link area (layout units) and shows it; `action` runs on its click, the box stays.
-    virtual void setLink(int x, int y, int width, int height, std::function<void()> action) = 0;
+    // Lays the link area over `linkText` where the box's text draws it and shows it; `action` runs on its
+    // click, the box stays.
+    virtual void setLink(const std::string& linkText, std::function<void()> action) = 0;
 };
 
 }  // namespace msg

@@ -9,6 +9,7 @@
 #include "ui/boxes/selection_ui.h"
 #include "ui/kit/button.h"
 #include "ui/kit/label.h"
+#include "ui/kit/markup.h"
 #include "ui/kit/skin_state.h"
 
 namespace msg {
@@ -107,6 +108,8 @@ void MessageBoxWindow::setIcon(const std::string& imagePath) {
 void MessageBoxWindow::setTitle(const std::string& title) {
     if (auto* label = findControl("titlelabel"))
         label->setText(title);
+    // The screen window's title too: window lists and screen readers name the box by it.
+    Window::setTitle(ui::kit::stripMarkup(title));
 }
 
 void MessageBoxWindow::setText(const std::string& text) {
@@ -140,20 +143,24 @@ void MessageBoxWindow::applyHeight(int extraLines) {
         centre();
 }
 
-void MessageBoxWindow::insertButton(std::unique_ptr<ui::kit::Control> button) {
+void MessageBoxWindow::insertButton(std::unique_ptr<ui::kit::Control> button, bool primary) {
     auto* bar = find<ui::kit::Container>("bottombar");
     if (!bar)
         return;
+    ui::kit::Control* added = button.get();
     bar->insertAt(bar->count() > 0 ? bar->count() - 1 : 0, std::move(button));
+    // Enter answers with the primary button from the moment the box opens.
+    if (primary)
+        setDefaultButton(added);
     needLayout();
 }
 
 void MessageBoxWindow::addButton(const ButtonSpec& button) {
-    insertButton(std::make_unique<CSelectionUI>(button));
+    insertButton(std::make_unique<CSelectionUI>(button), button.primary);
 }
 
 void MessageBoxWindow::addRemoteButton(const ButtonSpec& button) {
-    insertButton(std::make_unique<CSelectionUIRemote>(button));
+    insertButton(std::make_unique<CSelectionUIRemote>(button), button.primary);
 }
 
 void MessageBoxWindow::showNoMorePrompt(std::function<void(bool)> action) {
@@ -163,12 +170,23 @@ void MessageBoxWindow::showNoMorePrompt(std::function<void(bool)> action) {
         option->setVisible(true);
 }
 
-void MessageBoxWindow::setLink(int x, int y, int width, int height, std::function<void()> action) {
+void MessageBoxWindow::setLink(const std::string& linkText, std::function<void()> action) {
     linkAction_ = std::move(action);
     auto* link = findControl("linkBtn");
-    if (!link)
+    auto* label = find<ui::kit::Label>("descriptlabel");
+    if (!link || !label || !link->parent())
         return;
-    link->setFloatRect(ui::kit::scaledRect({x, y, x + width, y + height}));
+    layoutIfNeeded();
+    const ui::kit::Rect drawn = label->displayTextSpanRect(linkText);
+    if (drawn.isEmpty()) {
+        LOGP("link text not in the box: %s", linkText.c_str());
+        return;
+    }
+    // The float position counts from the link's parent; a little room around the glyphs.
+    const ui::kit::Rect& parent = link->parent()->rect();
+    const int room = ui::kit::scaled(2);
+    link->setFloatRect({drawn.left - parent.left - room, drawn.top - parent.top - room,
+                        drawn.right - parent.left + room, drawn.bottom - parent.top + room});
     link->setVisible(true);
 }
 

@@ -25,7 +25,7 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
     void addButton(const ButtonSpec& button) override;
     void addRemoteButton(const ButtonSpec& button) override;
     void showNoMorePrompt(std::function<void(bool checked)> action) override;
-    void setLink(int x, int y, int width, int height, std::function<void()> action) override;
+    void setLink(const std::string& linkText, std::function<void()> action) override;
 
     // The page "protocolBtn" opens.
     void setProtocolUrl(std::string url) { protocolUrl_ = std::move(url); }
@@ -48,7 +48,7 @@ class MessageBoxWindow : public ui::kit::Window, public IMessageBox {
     // The close button and the window manager's close.
     void leaveByClose();
     void applyHeight(int extraLines);
-    void insertButton(std::unique_ptr<ui::kit::Control> button);
+    void insertButton(std::unique_ptr<ui::kit::Control> button, bool primary);
 
     std::string key_;
     ui::kit::Size layoutSize_;

@@ -80,13 +80,15 @@ bool Button::keyActivate() {
 
 void Button::paintBorder(Painter& painter) {
     Label::paintBorder(painter);
-    if (!isFocused() || !window() || !window()->showsFocusMark())
+    if (!window() || !window()->showsFocusRing(this))
         return;
-    // The focus mark: a thin frame just inside the button, drawn only while the keyboard moves the focus.
-    constexpr Color kFocusMark = 0xE0FADE4B;
-    int width = std::max(1, scaled(1));
-    Rect mark = rect_.deflated({width, width, width, width});
-    painter.strokeRect(mark, width, kFocusMark, 0);
+    // Two bands, dark outside and white inside, so that one of them stands out against any button
+    // colour and any background.
+    constexpr Color kRingDark = 0xFF101010;
+    constexpr Color kRingLight = 0xFFFFFFFF;
+    const int band = std::max(2, scaled(2));
+    painter.strokeRect(rect_, band, kRingDark, 0);
+    painter.strokeRect(rect_.deflated({band, band, band, band}), band, kRingLight, 0);
 }
 
 Color Button::stateTextColor() const {

@@ -118,6 +118,10 @@ std::string Control::displayText() const {
     return resolveSkinText(text_);
 }
 
+std::string Control::accessibleNameOverride() const {
+    return resolveSkinText(accessibleName_);
+}
+
 std::string Control::displayToolTip() const {
     std::string tip = resolveSkinText(toolTip_);
     for (size_t at = tip.find("<n>"); at != std::string::npos; at = tip.find("<n>", at))
@@ -170,6 +174,10 @@ bool Control::setAttribute(std::string_view name, std::string_view value) {
         toolTip_ = value;
     } else if (name == "userdata") {
         userData_ = value;
+    } else if (name == "accessiblename") {
+        accessibleName_ = value;
+    } else if (name == "accessibletext") {
+        readAsOneText_ = parseBool(value);
     } else if (name == "bkcolor" || name == "bkcolor1") {
         bkColor_ = parseColor(value).value_or(0);
     } else if (name == "bkcolorIndex") {

@@ -71,6 +71,12 @@ class Control {
     // The tool-tip as shown: "@key" resolved, "<n>" turned into line breaks.
     std::string displayToolTip() const;
     const std::string& userData() const { return userData_; }
+    // What a screen reader calls the control when its text is no name for it ("accessiblename", "@key"
+    // resolved); empty when the layout gives none.
+    std::string accessibleNameOverride() const;
+    void setAccessibleName(std::string name) { accessibleName_ = std::move(name); }
+    // A layout whose texts are one sentence laid out in pieces ("accessibletext"): read as one text.
+    bool readsAsOneText() const { return readAsOneText_; }
 
     Color bkColor() const { return bkColor_; }
     void setBkColor(Color color);
@@ -146,6 +152,8 @@ class Control {
     std::string text_;
     std::string toolTip_;
     std::string userData_;
+    std::string accessibleName_;
+    bool readAsOneText_ = false;
     Color bkColor_ = 0;
     std::string bkImage_;
     Color borderColor_ = 0;

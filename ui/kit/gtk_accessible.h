@@ -11,6 +11,9 @@ class Control;
 class Window;
 
 GtkWidget* newAccessibleArea(Window& window);
+// Once a reader looked at the area: announces which controls came or went and what changed in their
+// names, states (focus, enabled, shown, checked) and values since the last call.
+void tellAccessibleChanges(GtkWidget* area);
 // Detaches the accessible of a control that goes (it stays valid for readers holding it, but empty).
 void forgetAccessibleControl(GtkWidget* area, Control* control);
 

@@ -18,6 +18,7 @@
 #include "ui/kit/gtk_display.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/painter_backend.h"
+#include "ui/kit/skin_state.h"
 #include "ui/kit/window.h"
 
 namespace ui::kit {
@@ -59,6 +60,8 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     Painter::Backend backend{cr};
     Painter painter(backend);
     impl->window.paint(painter);
+    // Whatever a reader should hear about was drawn: focus, texts, states and values all repaint.
+    tellAccessibleChanges(impl->area);
     return TRUE;
 }
 
@@ -204,20 +207,23 @@ gboolean onEntryFocusOut(GtkWidget* entry, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
-// The entry's font is given in GDK units, so that it shows at the kit's device-pixel size.
+// The entry's font is given in GDK units, so that it shows at the kit's device-pixel size. Focused, it
+// shows the kit's focus ring (dark outside, white inside) within its own box; the text keeps clear of it.
 std::string entryCss(const Edit& edit, int gdkScale) {
     TextStyle style = edit.textStyle();
     Color c = style.color;
     Color bk = edit.nativeBkColor();
-    char css[512];
+    const int band = std::max(1, std::max(2, scaled(2)) / gdkScale);
+    char css[768];
     std::snprintf(css, sizeof css,
                   "entry { background: rgba(%u,%u,%u,%.3f); border: none; box-shadow: none; outline: none;"
-                  " padding: 0; margin: 0; min-height: 0; color: rgba(%u,%u,%u,%.3f);"
-                  " font-family: \"%s\"; font-size: %dpx; font-weight: %s; }",
-                  (bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF, ((bk >> 24) & 0xFF) / 255.0,
+                  " padding: 0 %dpx; margin: 0; min-height: 0; color: rgba(%u,%u,%u,%.3f);"
+                  " font-family: \"%s\"; font-size: %dpx; font-weight: %s; }"
+                  " entry:focus { box-shadow: inset 0 0 0 %dpx #101010, inset 0 0 0 %dpx #FFFFFF; }",
+                  (bk >> 16) & 0xFF, (bk >> 8) & 0xFF, bk & 0xFF, ((bk >> 24) & 0xFF) / 255.0, 2 * band,
                   (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, ((c >> 24) & 0xFF) / 255.0,
                   style.font.face.c_str(), std::max(1, style.font.pixelSize / gdkScale),
-                  style.font.bold ? "bold" : "normal");
+                  style.font.bold ? "bold" : "normal", band, 2 * band);
     return css;
 }
 

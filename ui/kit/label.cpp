@@ -122,6 +122,10 @@ Size Label::measureDisplayText() const {
     return measureText(displayText(), style);
 }
 
+Rect Label::displayTextSpanRect(std::string_view span) const {
+    return textSpanRect(displayText(), rect_.deflated(textPadding_), textStyle(), span);
+}
+
 void Label::paintText(Painter& painter) {
     if (text().empty())
         return;

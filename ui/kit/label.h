@@ -29,6 +29,8 @@ class Label : public Control {
     TextStyle textStyle() const;
     // Pixel size of the shown text in this label's font, without wrapping.
     Size measureDisplayText() const;
+    // Where `span` of the shown text is drawn, in window coordinates (empty when it is not shown).
+    Rect displayTextSpanRect(std::string_view span) const;
 
   protected:
     void paintText(Painter& painter) override;

@@ -11,6 +11,8 @@ class Progress : public Label {
 
     bool setAttribute(std::string_view name, std::string_view value) override;
     int value() const { return value_; }
+    int minimum() const { return min_; }
+    int maximum() const { return max_; }
     // Clamped to [min, max].
     void setValue(int value);
     void setRange(int min, int max);

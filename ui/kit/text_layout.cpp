@@ -86,11 +86,17 @@ Size measureText(std::string_view text, const TextStyle& style, int maxWidth) {
     return {w, h};
 }
 
-void drawTextLayout(cairo_t* cr, std::string_view text, const Rect& rect, const TextStyle& style) {
-    LayoutPtr layout(pango_cairo_create_layout(cr));
-    configure(layout.get(), text, style, rect.width());
+namespace {
+
+struct Origin {
+    double x;
+    double y;
+};
+
+// Where the layout's top-left lands in `rect` by the style's alignment.
+Origin placeLayout(PangoLayout* layout, const Rect& rect, const TextStyle& style) {
     PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
     double x = rect.left;
     if (!style.multiline) {
         if (style.align == HAlign::Center)
@@ -104,13 +110,55 @@ void drawTextLayout(cairo_t* cr, std::string_view text, const Rect& rect, const 
         y += (rect.height() - logical.height) / 2.0;
     if (style.valign == VAlign::Bottom)
         y += rect.height() - logical.height;
+    return {std::floor(x), std::floor(y)};
+}
+
+}  // namespace
+
+Rect textSpanRect(std::string_view text, const Rect& rect, const TextStyle& style, std::string_view span) {
+    if (text.empty() || span.empty())
+        return {};
+    LayoutPtr layout(pango_layout_new(measuringContext()));
+    configure(layout.get(), text, style, rect.width());
+    const std::string_view shown = pango_layout_get_text(layout.get());
+    const size_t at = shown.find(span);
+    if (at == std::string_view::npos)
+        return {};
+    const Origin origin = placeLayout(layout.get(), rect, style);
+    // The union of every character's box, so that a span broken over two lines is covered whole.
+    Rect box;
+    bool first = true;
+    const char* begin = shown.data() + at;
+    for (const char* c = begin; c < begin + span.size(); c = g_utf8_next_char(c)) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout.get(), static_cast<int>(c - shown.data()), &pos);
+        pango_extents_to_pixels(&pos, nullptr);
+        const Rect glyph{static_cast<int>(origin.x) + std::min(pos.x, pos.x + pos.width),
+                         static_cast<int>(origin.y) + pos.y,
+                         static_cast<int>(origin.x) + std::max(pos.x, pos.x + pos.width),
+                         static_cast<int>(origin.y) + pos.y + pos.height};
+        if (first) {
+            box = glyph;
+            first = false;
+        } else {
+            box = {std::min(box.left, glyph.left), std::min(box.top, glyph.top),
+                   std::max(box.right, glyph.right), std::max(box.bottom, glyph.bottom)};
+        }
+    }
+    return box;
+}
+
+void drawTextLayout(cairo_t* cr, std::string_view text, const Rect& rect, const TextStyle& style) {
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    configure(layout.get(), text, style, rect.width());
+    const Origin origin = placeLayout(layout.get(), rect, style);
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
     cairo_clip(cr);
     Color c = style.color;
     cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                           ((c >> 24) & 0xFF) / 255.0);
-    cairo_move_to(cr, std::floor(x), std::floor(y));
+    cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
 }

@@ -23,5 +23,8 @@ struct TextStyle {
 
 // Pixel size of the text as it would be drawn; `maxWidth` > 0 wraps multi-line text at that width.
 Size measureText(std::string_view text, const TextStyle& style, int maxWidth = 0);
+// Where `span` (as shown, without markup) lands when the text is drawn into `rect`: the box around its
+// characters, in the rectangle's coordinates; empty when the shown text does not hold it.
+Rect textSpanRect(std::string_view text, const Rect& rect, const TextStyle& style, std::string_view span);
 
 }  // namespace ui::kit

@@ -7,6 +7,7 @@
 #include "ui/kit/edit.h"
 #include "ui/kit/executor.h"
 #include "ui/kit/layout_parser.h"
+#include "ui/kit/markup.h"
 #include "ui/kit/native_window.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/skin_state.h"
@@ -158,7 +159,16 @@ bool Window::setWindowAttribute(std::string_view name, std::string_view value) {
     } else if (name == "bkcolor") {
         bkColor_ = parseColor(value).value_or(0);
     } else if (name == "defaultbutton") {
-        defaultButton_ = value;
+        defaultButtons_.clear();
+        for (size_t at = 0; at <= value.size();) {
+            size_t comma = std::min(value.find(',', at), value.size());
+            if (comma > at)
+                defaultButtons_.emplace_back(value.substr(at, comma - at));
+            at = comma + 1;
+        }
+    } else if (name == "title") {
+        // The screen window's title ("@key" resolved): window lists and screen readers name it by it.
+        title_ = stripMarkup(resolveSkinText(std::string(value)));
     } else if (name == "defaultfontcolor") {
         defaultTextColor_ = parseColor(value).value_or(0);
     } else if (name == "sizebox" || name == "mininfo" || name == "maxinfo" || name == "showdirty" ||
@@ -225,8 +235,14 @@ bool Window::create(Window* owner) {
 
 void Window::show(bool activate) {
     assertOwnerThread();
-    if (native_)
-        native_->show(activate);
+    if (!native_)
+        return;
+    native_->show(activate);
+    // The keyboard starts on the default button, so that Enter works and Tab goes on from there.
+    if (activate && !focus_) {
+        if (Control* target = keyTarget())
+            setFocus(target);
+    }
 }
 
 void Window::hide() {
@@ -366,8 +382,8 @@ void Window::mouseDown(Point p, MouseButton button) {
     auto alive = alive_;
     if (focusMark_) {
         focusMark_ = false;
-        if (focus_)
-            focus_->invalidate();
+        if (Control* target = keyTarget())
+            target->invalidate();
     }
     Control* hit = controlAt(p);
     if (!hit) {
@@ -448,7 +464,8 @@ bool Window::moveFocus(bool forward) {
     }
     if (order.empty())
         return false;
-    auto at = std::find(order.begin(), order.end(), focus_);
+    Control* current = keyTarget();
+    auto at = std::find(order.begin(), order.end(), current);
     size_t index = 0;
     if (at == order.end()) {
         index = forward ? 0 : order.size() - 1;
@@ -457,6 +474,8 @@ bool Window::moveFocus(bool forward) {
         index = forward ? (current + 1) % order.size() : (current + order.size() - 1) % order.size();
     }
     focusMark_ = true;
+    if (current)
+        current->invalidate();
     Control* next = order[index];
     setFocus(next);
     next->invalidate();
@@ -477,8 +496,8 @@ bool Window::keyDown(Key key) {
         case Key::Enter: {
             if (focus_ && focus_->isShownInWindow() && focus_->keyActivate())
                 return true;
-            Control* primary = findControl(defaultButton_);
-            return primary && primary->isShownInWindow() && primary->keyActivate();
+            Control* primary = keyTarget();
+            return primary && primary != focus_ && primary->keyActivate();
         }
         case Key::Escape: {
             Control* close = findControl("closebtn");
@@ -489,6 +508,25 @@ bool Window::keyDown(Key key) {
         }
     }
     return false;
+}
+
+void Window::setDefaultButton(Control* button) {
+    defaultControl_ = button;
+}
+
+Control* Window::keyTarget() const {
+    auto usable = [](Control* c) { return c && c->isShownInWindow() && c->isEnabled(); };
+    if (usable(focus_))
+        return focus_;
+    if (usable(defaultControl_))
+        return defaultControl_;
+    for (const std::string& name : defaultButtons_) {
+        for (Control* c : findAllControls(name)) {
+            if (usable(c))
+                return c;
+        }
+    }
+    return nullptr;
 }
 
 void Window::assertOwnerThread() const {
@@ -549,6 +587,8 @@ void Window::forgetControl(Control* control) {
         capture_ = nullptr;
     if (focus_ == control)
         focus_ = nullptr;
+    if (defaultControl_ == control)
+        defaultControl_ = nullptr;
     for (auto it = timers_.begin(); it != timers_.end();) {
         if (it->first.control != control) {
             ++it;

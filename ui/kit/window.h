@@ -115,14 +115,22 @@ class Window {
     void setFocus(Control* control);
     Control* focusedControl() const { return focus_; }
     Control* controlAt(Point p);
-    // Keys: Tab and Shift+Tab move the focus through the shown, enabled controls that take it; Enter and
-    // Space activate the focused button, else Enter the primary button; Escape clicks "closebtn" when
-    // shown, else asks to close. False when the key did nothing.
+    // Keys: Tab and Shift+Tab move the focus through the shown, enabled controls that take it (from the
+    // default button when nothing has the focus); Enter and Space activate the focused button, else Enter
+    // the default button; Escape clicks "closebtn" when shown, else asks to close. False when the key did
+    // nothing.
     bool keyDown(Key key);
-    // The primary button Enter activates (the layout's "defaultbutton" names it).
-    void setDefaultButton(std::string name) { defaultButton_ = std::move(name); }
-    // True while the focus was last moved by the keyboard: only then do buttons show the focus mark.
+    // The default button Enter activates: the one set here, else the first shown and enabled of the
+    // names the layout's "defaultbutton" lists (comma-separated, one per page of a multi-page window).
+    void setDefaultButton(Control* button);
+    // What Enter acts on: the focused control while shown and enabled, else the default button.
+    Control* keyTarget() const;
+    // Off once the mouse was pressed, on again when a key moves the focus: while on, the key target shows
+    // the focus ring, so a window opens showing what Enter does.
     bool showsFocusMark() const { return focusMark_; }
+    bool showsFocusRing(const Control* control) const {
+        return focusMark_ && control && keyTarget() == control;
+    }
     // The shown controls in tree order (the accessible tree and the focus order walk it).
     std::vector<Control*> shownControls() const;
 
@@ -168,8 +176,9 @@ class Window {
     std::vector<Control*> repaintAfterLayout_;
 
     std::thread::id thread_ = std::this_thread::get_id();
-    std::string defaultButton_;
-    bool focusMark_ = false;
+    std::vector<std::string> defaultButtons_;
+    Control* defaultControl_ = nullptr;
+    bool focusMark_ = true;
     Control* hover_ = nullptr;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;
