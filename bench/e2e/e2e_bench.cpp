@@ -2,7 +2,9 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/e2e/e2e_bench
 //
 // FirstPaintedFrame: from the program's process start to its main window mapped and showing pixels, as X
-// reports them (every run with a new private home; the services are started before the clock runs).
+// reports them (every run with a new private home; the services are started before the clock runs);
+// before each run a plain GTK3 window of the same size is measured the same way ("plain_gtk_ms"), and
+// "ratio" is the program's time over it.
 // WholeJob256MiB: from the process start to the player running, the Install press made as soon as the
 // window takes it, with the package served at 20 MiB/s per connection; TransferAlone: one plain GET of the
 // same file at the same limit. The counters split the whole job: until the package is first asked for,
@@ -11,6 +13,10 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -18,6 +24,9 @@
 #include "standin/services/harness/temp_folder.h"
 #include "standin/user/job_steps.h"
 #include "standin/user/main_job.h"
+#include "standin/user/screen_windows.h"
+
+extern char** environ;
 
 namespace {
 
@@ -57,8 +66,47 @@ double loggedAt(const std::string& log, const std::string& text) {
     return hours * 3600.0 + minutes * 60.0 + seconds;
 }
 
+// Seconds from `start` until a window of `pid` shows pixels (and when it was mapped); 0 after 20 s.
+struct FrameTimes {
+    double mapped = 0;
+    double painted = 0;
+};
+
+FrameTimes waitForFirstFrame(pid_t pid, Clock::time_point start) {
+    FrameTimes times;
+    while (Clock::now() - start < 20s) {
+        const std::vector<standin::ScreenWindow> windows = standin::windowsOf(pid);
+        if (!windows.empty() && times.mapped == 0)
+            times.mapped = secondsSince(start);
+        for (const standin::ScreenWindow& window : windows) {
+            if (window.width >= 100 && standin::isPainted(window)) {
+                times.painted = secondsSince(start);
+                return times;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return times;
+}
+
+// The plain GTK3 window's first frame, measured as the program's is.
+double plainWindowFirstFrame() {
+    char* argv[] = {const_cast<char*>(PLAIN_WINDOW), nullptr};
+    pid_t pid = -1;
+    const auto start = Clock::now();
+    if (posix_spawn(&pid, PLAIN_WINDOW, nullptr, nullptr, argv, environ) != 0)
+        return 0;
+    const double painted = waitForFirstFrame(pid, start).painted;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return painted;
+}
+
+// Each repetition runs the plain window and the program one after the other, so that both meet the same
+// load; "ratio" is the program's time over the plain window's.
 void FirstPaintedFrame(benchmark::State& state) {
     for (auto _ : state) {
+        const double plain = plainWindowFirstFrame();
         standin::TempFolder folder;
         standin::MainJob job(folder.path() / "run",
                              {.offerName = "mirelo9_x_10086_x.run", .packageFile = MIRELO_JOB_PACKAGE});
@@ -67,23 +115,16 @@ void FirstPaintedFrame(benchmark::State& state) {
             return;
         }
         const auto start = Clock::now();
-        const standin::WindowDriver driver(job.start());
-        bool painted = false;
-        double mapped = 0;
-        while (!painted && Clock::now() - start < 20s) {
-            const auto window = driver.windowOf(standin::kMainWindow);
-            if (window && mapped == 0)
-                mapped = secondsSince(start);
-            painted = window && standin::isPainted(*window);
-            if (!painted)
-                std::this_thread::sleep_for(1ms);
-        }
-        state.SetIterationTime(secondsSince(start));
-        state.counters["mapped_ms"] = mapped * 1000;
-        if (!painted) {
-            state.SkipWithError("the main window was not painted within 20 s");
+        const pid_t program = job.start();
+        const FrameTimes times = waitForFirstFrame(program, start);
+        state.SetIterationTime(times.painted > 0 ? times.painted : secondsSince(start));
+        state.counters["mapped_ms"] = times.mapped * 1000;
+        state.counters["plain_gtk_ms"] = plain * 1000;
+        if (times.painted == 0 || plain == 0) {
+            state.SkipWithError("a window was not painted within 20 s");
             return;
         }
+        state.counters["ratio"] = times.painted / plain;
     }
 }
 BENCHMARK(FirstPaintedFrame)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -260,8 +260,8 @@ TEST(Keyboard, DefaultButtonIsTheFirstShownOfItsNamesAndTabGoesOnFromIt) {
     startWindowThreadServices();
     Window window;
     ASSERT_FALSE(window.loadLayoutText(R"(<Window size="300,100" defaultbutton="install,start">
-        <HorizontalLayout><Button name="a"/><Button name="install" visible="false"/><Button name="start"/>
-        <Button name="b"/></HorizontalLayout></Window>)",
+        <HorizontalLayout><Button name="a" width="40"/><Button name="install" width="40" visible="false"/>
+        <Button name="start" width="40"/><Button name="b" width="40"/></HorizontalLayout></Window>)",
                                        "pages.xml"));
     std::vector<std::string> seen;
     window.setNotifyHandler([&](const Notification& n) {
@@ -279,7 +279,7 @@ TEST(Keyboard, DefaultButtonIsTheFirstShownOfItsNamesAndTabGoesOnFromIt) {
     EXPECT_FALSE(window.showsFocusRing(start));
     window.keyDown(Key::Tab);
     EXPECT_EQ(window.focusedControl(), start) << "Tab goes on from the default button";
-    window.mouseDown({299, 99}, MouseButton::Left);
+    window.mouseDown({299, 99}, MouseButton::Left);  // beside every button
     EXPECT_EQ(window.keyTarget(), install);
     EXPECT_FALSE(window.showsFocusRing(install)) << "no ring while the mouse is used";
 }
