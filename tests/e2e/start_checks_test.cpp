@@ -28,11 +28,12 @@ std::map<std::string, std::string> machineWithoutVirtualisation() {
 TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
     struct Case {
         const char* what;
-        const char* keys;  // the offer box: close button, then its buttons in order
+        const char*
+            keys;  // the offer box opens on its default button, "下载Mirelo 5"; Tab goes on from there
         const char* answer;
     };
-    for (const Case c : {Case{"Mirelo 5", "Tab Tab Return", "downloader_no_vt_mr5_click_mr5"},
-                         Case{"Mirelo 9", "Tab Tab Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
+    for (const Case c : {Case{"Mirelo 5", "Return", "downloader_no_vt_mr5_click_mr5"},
+                         Case{"Mirelo 9", "Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
         SCOPED_TRACE(c.what);
         folder = std::make_unique<standin::TempFolder>();
         prepare({.offerName = kPlainOffer, .machineFiles = machineWithoutVirtualisation()});
