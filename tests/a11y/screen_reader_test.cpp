@@ -41,6 +41,11 @@ constexpr const char* kLayout = R"(<Window title="Probe window" size="360,220" d
   </VerticalLayout>
 </Window>)";
 
+// What a reader listens to here.
+constexpr const char* kEventTypes[] = {
+    "object:state-changed:focused", "object:property-change:accessible-name",
+    "object:property-change:accessible-value", "object:value-changed", "object:children-changed"};
+
 struct Heard {
     std::string type;
     std::string name;
@@ -125,9 +130,7 @@ class ScreenReaderTest : public ::testing::Test {
                 g_boxed_free(ATSPI_TYPE_EVENT, event);
             },
             this, nullptr);
-        for (const char* type :
-             {"object:state-changed:focused", "object:property-change:accessible-name",
-              "object:property-change:accessible-value", "object:value-changed", "object:children-changed"})
+        for (const char* type : kEventTypes)
             ASSERT_TRUE(atspi_event_listener_register(listener_, type, nullptr)) << type;
         std::ofstream(folder_.path() / "probe.xml") << kLayout;
         startProbe();
@@ -139,9 +142,7 @@ class ScreenReaderTest : public ::testing::Test {
             waitpid(probe_, nullptr, 0);
         }
         if (listener_) {
-            for (const char* type : {"object:state-changed:focused", "object:property-change:accessible-name",
-                                     "object:property-change:accessible-value", "object:value-changed",
-                                     "object:children-changed"})
+            for (const char* type : kEventTypes)
                 atspi_event_listener_deregister(listener_, type, nullptr);
             g_object_unref(listener_);
         }
