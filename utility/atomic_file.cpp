@@ -38,7 +38,7 @@ std::string randomSuffix() {
 mode_t modeFor(const std::string& path, mode_t newFileMode) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid())
-        return existing.st_mode & 07777;
+        return existing.st_mode & 0777;  // never carry set-id bits onto new contents
     return newFileMode;
 }
 

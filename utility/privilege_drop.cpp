@@ -1,8 +1,10 @@
 #include "utility/privilege_drop.h"
 
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +52,19 @@ bool insideHome(const std::string& path, const std::string& home) {
 
 std::string invokerName(const DropPlan& plan) {
     return plan.via == "sudo" ? "SUDO_UID" : "PKEXEC_UID";
+}
+
+// A root whose set-id fix-ups were turned off keeps its capabilities through setresuid; such a drop
+// is no drop.
+bool holdsCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return true;
+    for (const auto& word : data)
+        if (word.effective != 0 || word.permitted != 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -141,6 +156,10 @@ DropResult dropToInvokingUser() {
     }
     if (::setuid(0) == 0) {
         result.error = "root could be regained after becoming user " + std::to_string(user.uid);
+        return result;
+    }
+    if (holdsCapabilities()) {
+        result.error = "capabilities are still held after becoming user " + std::to_string(user.uid);
         return result;
     }
     for (const auto& [name, value] : plan.environment) {

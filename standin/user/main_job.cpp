@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <rapidjson/document.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -56,6 +58,26 @@ void installUrlRecorder(const fs::path& home) {
     std::ofstream(home / ".config/mimeapps.list")
         << "[Default "
            "Applications]\nx-scheme-handler/http=open-url.desktop\nx-scheme-handler/https=open-url.desktop\n";
+}
+
+// Runs `work` in a child that is the user, so that links the user planted in their home cannot turn
+// root's writes onto other files.
+bool asUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            ::_exit(1);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string text(const rapidjson::Value& value) {
@@ -178,14 +200,26 @@ bool MainJob::prepare() {
     const bool anotherUser = setup_.startAs != StartAs::Caller;
     if (anotherUser && !prepareUser())
         return false;
-    fs::create_directories(home_ / "runtime", error);
-    fs::permissions(home_ / "runtime", fs::perms::owner_all, error);
-    fs::create_directories(home_ / "Desktop", error);
-    installUrlRecorder(home_);
-    // The display's cookie (when it has one) in the user's home, as their session would have it.
-    const char* cookie = std::getenv("XAUTHORITY");
-    if (anotherUser && cookie && *cookie)
-        fs::copy_file(cookie, home_ / kCookieFile, fs::copy_options::overwrite_existing, error);
+    // The display's cookie (when it has one), read as ourselves, written into the user's home as theirs.
+    std::string cookie;
+    if (const char* cookieFile = std::getenv("XAUTHORITY"); anotherUser && cookieFile && *cookieFile)
+        cookie.assign(std::istreambuf_iterator<char>(std::ifstream(cookieFile, std::ios::binary).rdbuf()),
+                      {});
+    const auto setUpHome = [this, &cookie] {
+        std::error_code ignored;
+        fs::create_directories(home_ / "runtime", ignored);
+        fs::permissions(home_ / "runtime", fs::perms::owner_all, ignored);
+        fs::create_directories(home_ / "Desktop", ignored);
+        installUrlRecorder(home_);
+        if (!cookie.empty())
+            std::ofstream(home_ / kCookieFile, std::ios::binary | std::ios::trunc) << cookie;
+    };
+    if (!anotherUser)
+        setUpHome();
+    else if (!asUser(uid_, gid_, setUpHome)) {
+        error_ = "cannot prepare " + home_.string() + " as " + setup_.user;
+        return false;
+    }
     for (const char* entry : kHomeEntries) {
         struct stat st {};
         const fs::path path = home_ / entry;

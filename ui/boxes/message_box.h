@@ -1,5 +1,5 @@
 #pragma once
-// The programming interface of a message box and the specification of one of its buttons.
+// The programming interface of a message box and the description of one of its buttons.
 
 #include <functional>
 #include <string>
