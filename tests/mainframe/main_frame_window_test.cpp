@@ -49,10 +49,10 @@ TEST_F(MainFrameTest, FolderRuleBoxesShowDriveNamesAsWrittenAndReturnTheAnswer) 
         bool answer;
     } cases[] = {
         {"ssd, accepted", [&] { return prompts.askSsd(hostile, "/"); },
-         "检测到" + shown + "盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(/盘)吗？", "好的",
-         true},
+         "检测到" + shown + "所在的磁盘是机械硬盘，会使模拟器卡顿、加载慢。需要换成更流畅的固态硬盘(/)吗？",
+         "好的", true},
         {"more space, declined", [&] { return prompts.askMoreSpace(hostile); },
-         "该目录磁盘空间不足，会影响安装游戏和下载资源，需要换成空间更大的" + shown + "盘吗？", "不，谢谢",
+         "该目录磁盘空间不足，会影响安装游戏和下载资源，需要换到空间更大的" + shown + "吗？", "不，谢谢",
          false},
     };
     for (const Case& c : cases) {
