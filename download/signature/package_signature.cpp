@@ -139,6 +139,7 @@ std::optional<VerifiedPackage> openVerifiedPackage(const std::string& path,
             *why = reason;
         return std::nullopt;
     }
+    LOGP("package signature ok, %llu signed bytes", static_cast<unsigned long long>(*contentSize));
     return VerifiedPackage{std::move(copy), *contentSize};
 }
 

@@ -8,6 +8,7 @@
 
 #include "download/signature/signature_block.h"
 #include "standin/services/harness/log_capture.h"
+#include "standin/services/harness/openssl_signing.h"
 #include "standin/services/harness/temp_folder.h"
 #include "standin/signer/package_signer.h"
 
@@ -184,6 +185,21 @@ TEST(PackageSignatureTest, RefusesWhatIsNotARegularFile) {
     EXPECT_FALSE(download::openVerifiedPackage(folder.slashed(), anchors, &why));
     EXPECT_FALSE(download::checkPackageSignature("/dev/zero", anchors));
     EXPECT_FALSE(download::checkPackageSignature(folder.file("missing"), anchors));
+}
+
+// Made with the openssl command line and a block laid out by hand, not by the project's signer.
+TEST(PackageSignatureTest, AcceptsAPackageSignedWithTheOpensslTool) {
+    standin::TempFolder folder;
+    const std::string content = randomBytes(100000);
+    const std::string contentFile = folder.write("content", content);
+    const std::string package = folder.file("package.run");
+    std::string why;
+    ASSERT_TRUE(standin::signWithOpensslTool(contentFile, kPublishers + "/publisher.key",
+                                             kPublishers + "/publisher.pem", package, &why))
+        << why;
+    const auto verified = download::openVerifiedPackage(package, {kPublishers + "/publisher-ca.pem"}, &why);
+    ASSERT_TRUE(verified) << why;
+    EXPECT_EQ(verified->contentSize, content.size());
 }
 
 }  // namespace

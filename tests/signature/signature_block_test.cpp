@@ -54,4 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"MagicChanged", 1500, 20, 10000, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
+// The layout other tools write and read: a change here breaks every package already signed.
+TEST(SignatureTail, KeepsTheLayoutOfSignedModules) {
+    // Algorithm, hash, id type 2 (CMS), signer and key id lengths, three pad bytes, the signature's length
+    // big-endian, then the magic text.
+    const std::string tail("\0\0\2\0\0\0\0\0\0\0\xfe\xdc~Module signature appended~\n", 40);
+    EXPECT_EQ(download::composeSignatureTail(0xfedc), tail);
+    const auto block = download::parseSignatureTail(tail, 0xfedc + 40 + 5);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->signatureSize, 0xfedcu);
+    EXPECT_EQ(block->contentSize, 5u);
+}
+
 }  // namespace
