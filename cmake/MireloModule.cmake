@@ -59,11 +59,16 @@ macro(mirelo_pkg name)
   endif()
 endmacro()
 
-# mirelo_test(<name> SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...]): a GoogleTest executable
-# registered with CTest; tests that share a resource lock never run at the same time.
+# mirelo_test(<name> SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...] [OWN_PID_NAMESPACE]): a GoogleTest
+# executable registered with CTest; tests that share a resource lock never run at the same time.
 function(mirelo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "OWN_PID_NAMESPACE" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:mr_sanitizer_hooks>)
+  if(T_OWN_PID_NAMESPACE)
+    # Tests that end processes by name, or leave some running, see and reach only their own.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                          "sh;${PROJECT_SOURCE_DIR}/scripts/own-pid-namespace.sh")
+  endif()
   target_compile_options(${name} PRIVATE ${MIRELO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${MIRELO_TESTS_INCLUDE_ROOT})

@@ -8,16 +8,19 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+# Only what the job needs: the program, the stand-ins and the job driver.
+BUILD_TARGETS=mirelo-main-job "$root/scripts/build.sh"
 build=${BUILD_DIR:-$root/build}
 
 job=${DEMO_DIR:-$build/demo}
 rm -rf "$job"
 mkdir -p "$job"
 main_job="$build/standin/user/mirelo-main-job"
+# In a PID namespace of its own: the players the run ends are only its own.
+own="$root/scripts/own-pid-namespace.sh"
 
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${MIRELO_DRIVE:-}" ]]; then
-  exec "$main_job" --folder "$job" --interactive "$@"
+  exec "$own" "$main_job" --folder "$job" --interactive "$@"
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$main_job" --folder "$job" "$@"
+exec "$own" xvfb-run -a -s "-screen 0 1920x1080x24" "$main_job" --folder "$job" "$@"

@@ -56,6 +56,18 @@ bool ends(ProcessHandle& process) {
     return process.wait(3000, code) == ProcessHandle::Wait::Ended;
 }
 
+// Waits until `process` runs `program` (the start has reached its exec), so that the process list names it.
+bool runs(const ProcessHandle& process, const std::string& program) {
+    const std::string exe = "/proc/" + std::to_string(process.pid()) + "/exe";
+    for (int i = 0; i < 500; ++i) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(exe, error) == program)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool keepsRunning(ProcessHandle& process) {
     int code = 0;
     return process.wait(200, code) == ProcessHandle::Wait::TimedOut;
@@ -67,8 +79,8 @@ TEST(PlayerProcesses, EndsExactlyThePlayersPrograms) {
     for (const char* name : {"vurezeda", "qvmultiplayer", "qvmultiplayerex", "Vurezeda"}) {
         running[name] = utility::process::createWithArguments(player.folder() + name, {}, false);
         ASSERT_TRUE(running[name]) << name;
+        ASSERT_TRUE(runs(running[name], player.folder() + name)) << name;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(playerRunning());
 
     killMainExe();
