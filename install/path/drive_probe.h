@@ -34,7 +34,15 @@ class IDriveProbe {
     virtual bool freeBytes(const std::string& mountPoint, std::uint64_t& bytes) const = 0;
 };
 
-// The machine's own: /proc/self/mountinfo, /sys/block/<disk>/{removable,queue/rotational}, statvfs.
+// The drives a mount table in the form of /proc/self/mountinfo lists, in its order, their disks' traits
+// read from the /sys under `systemRoot` ("" for the machine's own). The mount holding `home` deepest gets
+// `home` as its root.
+std::vector<Drive> drivesFromMountTable(const std::string& table, const std::string& systemRoot,
+                                        const std::string& home);
+
+// The machine's own: /proc/self/mountinfo, /sys/dev/block/M:m and its disk's removable and
+// queue/rotational, statvfs. MIRELO_DRIVE_ROOT, an absolute folder, stands in for "/" when reading the
+// first two, so that a run can be given the drives it sees.
 std::shared_ptr<const IDriveProbe> linuxDriveProbe();
 
 }  // namespace install
