@@ -19,15 +19,17 @@ struct ServiceContext {
 
     std::filesystem::path dataFolder;
     FaultTable faults;
-    RequestRecord record{dataFolder / "requests.jsonl"};
+    RequestRecord record{dataFolder};
 
     std::filesystem::path filesFolder() const { return dataFolder / "files"; }
 
-    // Wraps a route's handler so that a fault switched on for the request's path answers first, and
-    // the request is recorded before its answer goes out (a client that got the answer finds it).
+    // Wraps a route's handler so that the request is recorded on arrival (a test waits on that for a
+    // fault that holds the answer back), a fault switched on for its path answers first, and the request
+    // is recorded again before its answer goes out (a client that got the answer finds it).
     httplib::Server::Handler guarded(httplib::Server::Handler handler) {
         return [this, handler = std::move(handler)](const httplib::Request& request,
                                                     httplib::Response& response) {
+            record.arrived(request);
             if (!faults.intercept(request.path, request.has_header("Range"), response)) {
                 handler(request, response);
             }

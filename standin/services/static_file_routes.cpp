@@ -135,8 +135,13 @@ class BodyPacer {
         stream.seekg(static_cast<std::streamoff>(fileOffset));
         stream.read(buffer, static_cast<std::streamsize>(wanted));
         std::streamsize got = stream.gcount();
-        return got > 0 && sink.write(buffer, static_cast<std::size_t>(got));
+        if (got <= 0 || !sink.write(buffer, static_cast<std::size_t>(got)))
+            return false;
+        sent_ += static_cast<std::uintmax_t>(got);
+        return true;
     }
+
+    std::uintmax_t sent() const { return sent_; }
 
   private:
     // Holds the connection to its rate: the bytes sent so far must not run ahead of the clock.
@@ -152,7 +157,17 @@ class BodyPacer {
     Fault fault_;
     FaultTable& faults_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::uintmax_t sent_ = 0;
 };
+
+// Records what an answer's body delivered, once it went out or broke off.
+httplib::ContentProviderResourceReleaser deliveryRecord(ServiceContext& context, const std::string& path,
+                                                        int status, std::uintmax_t first,
+                                                        std::shared_ptr<BodyPacer> pacer) {
+    return [&context, path, status, first, pacer](bool complete) {
+        context.record.delivered(path, status, first, pacer->sent(), complete);
+    };
+}
 
 }  // namespace
 
@@ -217,6 +232,7 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                     });
                 return;
             }
+            auto delivered = deliveryRecord(context, request.path, response.status, first, pacer);
             if (fault.noLength) {
                 response.set_chunked_content_provider(
                     contentTypeOf(*file),
@@ -226,14 +242,16 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                             return true;
                         }
                         return pacer->send(*stream, first + offset, offset, length - offset, sink);
-                    });
+                    },
+                    delivered);
                 return;
             }
             response.set_content_provider(
                 static_cast<std::size_t>(length), contentTypeOf(*file),
                 [stream, pacer, first](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
                     return pacer->send(*stream, first + offset, offset, wanted, sink);
-                });
+                },
+                delivered);
         }));
 }
 

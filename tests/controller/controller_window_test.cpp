@@ -230,8 +230,8 @@ TEST_F(ControllerTest, ShutdownEndsWithinItsBoundsWhenTheServicesNeverAnswer) {
     // The configuration document never comes (the reporter's own bound is its own tests' concern).
     ASSERT_TRUE(service->setFault(R"({"hang": true, "path": "/mr/orvelleex"})"));
     ASSERT_TRUE(impl->entrance());
-    // Time for the configuration worker to reach the silent service.
-    pump();
+    // The configuration worker waits on the silent service when shutdown comes.
+    ASSERT_TRUE(pumpUntil([&] { return service->arrivals("/mr/orvelleex") > 0; }));
     const auto start = std::chrono::steady_clock::now();
     impl->shutdown();
     const auto took = std::chrono::steady_clock::now() - start;

@@ -154,24 +154,29 @@ TEST_F(CurlDownloaderTest, CancelFlagEndsATransferTheServiceNeverAnswers) {
     ASSERT_TRUE(service->setFault(R"({"path": "/doc.json", "hang": true})"));
     ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
     const auto target = temp.path() / "silent.bin";
-    const std::function<bool(const std::atomic<bool>*)> transfers[] = {
-        [&](const std::atomic<bool>* cancel) {
-            std::string out;
-            return client.downloadMemory(url("/doc.json"), {}, out, cancel);
-        },
-        [&](const std::atomic<bool>* cancel) {
-            std::string out;
-            return client.postRequest("{}", url("/collection/biz/upload"), {}, out, {60000, cancel});
-        },
-        [&](const std::atomic<bool>* cancel) {
-            return client.downloadFile(target.string(), url("/doc.json"), {}, kAnySize, cancel);
-        },
+    const std::pair<std::string, std::function<bool(const std::atomic<bool>*)>> transfers[] = {
+        {"/doc.json",
+         [&](const std::atomic<bool>* cancel) {
+             std::string out;
+             return client.downloadMemory(url("/doc.json"), {}, out, cancel);
+         }},
+        {"/collection/biz/upload",
+         [&](const std::atomic<bool>* cancel) {
+             std::string out;
+             return client.postRequest("{}", url("/collection/biz/upload"), {}, out, {60000, cancel});
+         }},
+        {"/doc.json",
+         [&](const std::atomic<bool>* cancel) {
+             return client.downloadFile(target.string(), url("/doc.json"), {}, kAnySize, cancel);
+         }},
     };
-    for (const auto& transfer : transfers) {
+    for (const auto& [path, transfer] : transfers) {
         standin::LogCapture log;
         std::atomic<bool> cancel{false};
+        const std::size_t before = service->arrivals(path);
         auto running = std::async(std::launch::async, [&] { return transfer(&cancel); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The transfer waits on the silent service when the flag goes up.
+        ASSERT_TRUE(service->waitForArrival(path, std::chrono::seconds(20), before));
         cancel = true;
         EXPECT_FALSE(running.get());
         EXPECT_TRUE(log.contains("aborted by an application callback"));

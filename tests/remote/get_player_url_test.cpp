@@ -192,12 +192,13 @@ TEST_F(GetPlayerUrlTest, ShutdownEndsTheThreadBlockedOnASilentServer) {
         SCOPED_TRACE(route.path);
         ASSERT_TRUE(service->clearFaults());
         fault(std::string(R"({"path": ")") + route.path + R"(", "hang": true})");
+        const std::size_t before = service->arrivals(route.path);
         QVDownloaderModel fresh;
         fresh.gameFlag = route.gameFlag;
         fresh.gameId = "42";
         fresh.startGetPlayerUrl();
-        // Time for the thread to reach the silent route; shutdown must work at any point anyway.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The thread waits on the silent route when shutdown comes.
+        ASSERT_TRUE(service->waitForArrival(route.path, std::chrono::seconds(20), before));
         fresh.clear();
         // The thread got past the silent transfer while clear waited for it, without a fallback.
         EXPECT_TRUE(log->has(route.tag, route.lastLine));

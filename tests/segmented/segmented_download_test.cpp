@@ -253,8 +253,11 @@ TEST_P(SegmentedDownloadTest, TrickleEndsByTheStallRule) {
 TEST_P(SegmentedDownloadTest, QuittingEndsTransfersAndKeepsThePartFiles) {
     servePackage(16 * kMiB);
     ASSERT_TRUE(service->setFault(R"({"path": "/pkg.bin", "rateLimit": 1048576, "rangedOnly": true})"));
+    // The user quits once both parts are under way.
     std::thread quitter([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((!fs::exists(part(0)) || !fs::exists(part(1))) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         model.exitFlag = true;
     });
     const auto started = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -111,6 +112,25 @@ std::vector<std::string> StandinProcess::readLines(const std::string& fileName) 
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::size_t StandinProcess::arrivals(const std::string& path) const {
+    const std::string member = "\"path\":\"" + path + "\"";
+    std::size_t count = 0;
+    for (const std::string& line : readLines("arrivals.jsonl"))
+        count += line.find(member) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+bool StandinProcess::waitForArrival(const std::string& path, std::chrono::milliseconds timeout,
+                                    std::size_t before) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (arrivals(path) <= before) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace standin

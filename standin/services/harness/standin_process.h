@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class StandinProcess {
 
     // The lines of a JSON-lines file the service wrote ("collection.jsonl", "requests.jsonl", ...).
     std::vector<std::string> readLines(const std::string& fileName) const;
+    // How many requests for exactly `path` have arrived (recorded before any fault acts on them).
+    std::size_t arrivals(const std::string& path) const;
+    // Waits until more than `before` requests for `path` have arrived; false after `timeout`.
+    bool waitForArrival(const std::string& path, std::chrono::milliseconds timeout, std::size_t before = 0) const;
 
   private:
     std::filesystem::path dataFolder_;
