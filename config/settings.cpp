@@ -64,11 +64,13 @@ Apply url(std::string Settings::*field) {
     };
 }
 
-bool applyOverridePath(Settings& s, const std::string& value, const std::string&) {
-    if (value.empty() || value.front() != '/')
-        return false;
-    s.overrideFilePath = value;
-    return true;
+Apply absolutePath(std::string Settings::*field) {
+    return [field](Settings& s, const std::string& value, const std::string&) {
+        if (value.empty() || value.front() != '/')
+            return false;
+        s.*field = value;
+        return true;
+    };
 }
 
 bool applyTrustAnchors(Settings& s, const std::string& value, const std::string& folder) {
@@ -136,7 +138,8 @@ const std::vector<Entry>& entries() {
         {"hosts", "homepage", host(&Settings::homepageHost)},
         {"urls", "help", url(&Settings::helpUrl)},
         {"urls", "customerService", url(&Settings::customerServiceUrl)},
-        {"files", "override", applyOverridePath},
+        {"files", "override", absolutePath(&Settings::overrideFilePath)},
+        {"files", "kvmDevice", absolutePath(&Settings::kvmDevice)},
         {"files", "trustAnchors", applyTrustAnchors},
         {"telemetry", "salt", applySalt},
         {"telemetry", "multiplier", applyMultiplier},

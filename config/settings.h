@@ -23,6 +23,9 @@ struct Settings {
     // The local override of the remote player configuration.
     std::string overrideFilePath = "/etc/orvelleex";
 
+    // The device whose presence shows that the processor may virtualise.
+    std::string kvmDevice = "/dev/kvm";
+
     // PEM files of the publishers whose package signatures are accepted.
     std::vector<std::string> trustAnchors;
 
@@ -51,7 +54,7 @@ const Settings& settings();
 // hold references to the settings in force.
 //
 // The file: [hosts] resource, download, api, service, collection, homepage ("http[s]://host[:port]");
-// [urls] help, customerService; [files] override (absolute path), trustAnchors (":"-separated, relative
+// [urls] help, customerService; [files] override, kvmDevice (absolute paths), trustAnchors (":"-separated, relative
 // to the file's folder); [telemetry] salt, multiplier; [identity] cipherKey, cipherIv, checkPositions
 // ("a,b,c"); [install] installerWaitMs (1 ms to 24 hours).
 void loadSettings(const std::string& path = {});

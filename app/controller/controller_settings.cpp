@@ -10,6 +10,7 @@ ControllerSettings controllerSettingsFrom(const config::Settings& settings, cons
     result.mainFrame.cloudStoreUrl =
         settings.downloadHost + "/download/store/mrstoreinst.exe?n=mrstoreinst_404216_18119_mr.exe";
     result.helpUrl = settings.helpUrl;
+    result.hardware.kvmDevice = settings.kvmDevice;
     return result;
 }
 

@@ -56,6 +56,7 @@ TEST_F(SettingsTest, GoodFileReplacesEveryValue) {
                                          "customerService=http://127.0.0.1:6/chat\n"
                                          "[files]\n"
                                          "override=/tmp/orvelleex\n"
+                                         "kvmDevice=/tmp/kvm\n"
                                          "trustAnchors=publisher.pem: /keys/second.pem\n"
                                          "[telemetry]\n"
                                          "salt=abcdefghij0123456789\n"
@@ -73,6 +74,7 @@ TEST_F(SettingsTest, GoodFileReplacesEveryValue) {
     EXPECT_EQ(s.helpUrl, "https://help.test/install?from=downloader");
     EXPECT_EQ(s.customerServiceUrl, "http://127.0.0.1:6/chat");
     EXPECT_EQ(s.overrideFilePath, "/tmp/orvelleex");
+    EXPECT_EQ(s.kvmDevice, "/tmp/kvm");
     EXPECT_EQ(s.trustAnchors,
               (std::vector<std::string>{home_.root() + "/etc/publisher.pem", "/keys/second.pem"}));
     EXPECT_EQ(s.telemetryMultiplier, 3);
@@ -137,14 +139,16 @@ TEST_F(SettingsTest, IdentityAndTelemetryValuesOutOfRangeKeepTheDefaults) {
                                      "[telemetry]\n"
                                      "multiplier=-4\n"
                                      "[files]\n"
-                                     "override=relative/orvelleex\n"));
+                                     "override=relative/orvelleex\n"
+                                     "kvmDevice=dev/kvm\n"));
     const config::Settings& s = config::settings();
     EXPECT_EQ(s.cipherKey, std::string("korvamu19740825\0", 16));
     EXPECT_EQ(s.cipherIv, "3807215946102857");
     EXPECT_EQ(s.checkPositions, (std::array<int, 3>{3, 17, 26}));
     EXPECT_EQ(s.telemetryMultiplier, 7919);
     EXPECT_EQ(s.overrideFilePath, "/etc/orvelleex");
-    EXPECT_EQ(log.lines().size(), 5u);
+    EXPECT_EQ(s.kvmDevice, "/dev/kvm");
+    EXPECT_EQ(log.lines().size(), 6u);
     // Values of the identity settings are never written to the log.
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.find("seventeen"), std::string::npos);

@@ -36,14 +36,12 @@ TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
                          Case{"Mirelo 9", "Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
         SCOPED_TRACE(c.what);
         folder = std::make_unique<standin::TempFolder>();
-        prepare({.offerName = kPlainOffer, .machineFiles = machineWithoutVirtualisation()});
+        prepare({.offerName = kPlainOffer,
+                 .machineFiles = machineWithoutVirtualisation(),
+                 .kvmDevice = (folder->path() / "no-kvm").string()});
         const standin::WindowDriver driver = start();
         ASSERT_TRUE(job->waitForLog("vt open status ", left()));
-        if (job->programLog().find("vt open status 1") != std::string::npos) {
-            GTEST_SKIP()
-                << "this machine shows virtualisation through the processor itself (its CPUID hypervisor "
-                   "bit or /dev/kvm), which no file can hide from the program";
-        }
+        ASSERT_NE(job->programLog().find("vt open status 0"), std::string::npos) << job->programLog();
         const auto offer = driver.waitForOtherWindow(standin::kMainWindow, left());
         ASSERT_TRUE(offer) << "no Mirelo 5 offer";
         ASSERT_TRUE(driver.pressKeys(*offer, c.keys));
