@@ -2,11 +2,31 @@
 
 #include <gio/gio.h>
 
+#include <mutex>
+
 namespace utility {
+namespace {
+
+std::mutex checkLock;
+std::function<bool()> replacement;
+
+}  // namespace
 
 bool networkAvailable() {
+    std::function<bool()> check;
+    {
+        std::lock_guard<std::mutex> lock(checkLock);
+        check = replacement;
+    }
+    if (check)
+        return check();
     GNetworkMonitor* monitor = g_network_monitor_get_default();
     return monitor && g_network_monitor_get_network_available(monitor);
+}
+
+void setNetworkCheck(std::function<bool()> check) {
+    std::lock_guard<std::mutex> lock(checkLock);
+    replacement = std::move(check);
 }
 
 }  // namespace utility

@@ -7,6 +7,7 @@
 #include "ui/boxes/downloader_box.h"
 #include "ui/boxes/downloader_error_box.h"
 #include "ui/kit/container.h"
+#include "utility/network_state.h"
 
 namespace mainframe_test {
 namespace {
@@ -54,6 +55,7 @@ void MainFrameTest::SetUp() {
     std::filesystem::create_directories(folder);
     ConfigImp::instance().setEditionType(6);
     resetModel(QVDownloaderModel::instance(), folder);
+    utility::setNetworkCheck([] { return true; });
 }
 
 void MainFrameTest::TearDown() {
@@ -69,11 +71,12 @@ void MainFrameTest::TearDown() {
         box->close();
     pump();
     resetModel(model, "");
+    utility::setNetworkCheck(nullptr);
     home.reset();
     BoxWindowTest::TearDown();
 }
 
-QVDownloaderMainFrame* MainFrameTest::open() {
+QVDownloaderMainFrame* MainFrameTest::show() {
     frameGone = false;
     frame = QVDownloaderMainFrame::create(
         QVDownloaderModel::instance(),
@@ -82,11 +85,14 @@ QVDownloaderMainFrame* MainFrameTest::open() {
     frame->setDestroyCallback([this] { frameGone = true; });
     frame->show();
     EXPECT_TRUE(pumpUntil([&] { return mapped(*frame); }));
-    // The player check's answer depends on the machine's network: wait for it and put its box away, then
-    // answer as a machine with network and no player running.
+    return frame;
+}
+
+QVDownloaderMainFrame* MainFrameTest::open() {
+    show();
+    // Wait for the player check, then answer as a machine with no player running.
     QVDownloaderModel::instance().checkMainExeThread.stop(WorkerThread::kInfinite);
     pump();
-    closeBox("网络连接失败，请检查网络后重试");
     quitCodes.clear();
     QVDownloaderModel::instance().playerRunningCallback(false);
     return frame;

@@ -1,6 +1,6 @@
 #pragma once
 // The main window on a private X server, against the process's model with the fields the tests touch
-// reset, a private home, and loopback addresses that nothing answers.
+// reset, a private home, loopback addresses that nothing answers, and a network that the desktop reports.
 
 #include <memory>
 #include <string>
@@ -20,6 +20,8 @@ class MainFrameTest : public boxes_test::BoxWindowTest {
     static QVDownloaderModel& model() { return QVDownloaderModel::instance(); }
     // Creates and shows the main window; the player check's answer (no player running) makes it ready.
     QVDownloaderMainFrame* open();
+    // Creates and shows the main window, and leaves its start-up checks running.
+    QVDownloaderMainFrame* show();
     // Closes the main window and waits until it is gone.
     void closeFrame();
     // A button of an open box by its label, or null.

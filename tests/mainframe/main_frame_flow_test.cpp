@@ -3,12 +3,14 @@
 
 #include "config/config_imp.h"
 #include "model/downloader_model.h"
+#include "standin/services/harness/log_capture.h"
 #include "tests/mainframe/main_frame_fixture.h"
 #include "ui/boxes/downloader_error_box.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/boxes/to32_player_frame.h"
 #include "ui/mainframe/progress_texts.h"
 #include "ui/resources/skin_resources.h"
+#include "utility/network_state.h"
 
 namespace mainframe_test {
 namespace {
@@ -77,6 +79,21 @@ TEST_F(MainFrameTest, GameDownloadPageRunsToTheGameStart) {
     EXPECT_EQ(quitCodes, std::vector<int>{0});
     EXPECT_FALSE(mapped(*frame));
     EXPECT_TRUE(frame->findControl("apkfilenamelabel")->text().ends_with("%"));
+}
+
+TEST_F(MainFrameTest, NoNetworkShowsItsBoxAndFetchesNothing) {
+    standin::LogCapture log;
+    utility::setNetworkCheck([] { return false; });
+    // Without a known package address, the configuration would be fetched once the check went on.
+    model().playerConfig = {};
+    show();
+    ASSERT_TRUE(pumpUntil([] { return msg::isBoxOpen(kNetworkKey); }));
+    model().checkMainExeThread.stop(WorkerThread::kInfinite);
+    pump();
+    EXPECT_TRUE(log.contains("has net?0"));
+    EXPECT_FALSE(log.contains("start get config"));
+    EXPECT_FALSE(shown("installnowbtn"));
+    closeBox(kNetworkKey);
 }
 
 TEST_F(MainFrameTest, FailureBoxes) {
