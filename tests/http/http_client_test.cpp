@@ -52,6 +52,10 @@ struct FaultCase {
     std::string body;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const std::string kHeaderWithLength100 =
     "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n";
 

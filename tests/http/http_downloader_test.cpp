@@ -73,6 +73,10 @@ struct MemCase {
     bool ok;
 };
 
+void PrintTo(const MemCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const MemCase kMemCases[] = {
     {"Body", LoopbackServer::response(200, "hello"), 1000, true},
     {"ErrorStatusWithBody", LoopbackServer::response(404, "missing"), 1000, false},

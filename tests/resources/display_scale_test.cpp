@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace ui::resources {
 namespace {
 
@@ -11,6 +13,14 @@ struct ScaleCase {
     float factor;
     int fontOffset;
 };
+
+std::string nameOf(const ScaleCase& c) {
+    return std::to_string(c.height) + "px" + std::to_string(c.dpi) + "dpi";
+}
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << nameOf(c);
+}
 
 class DisplayScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -28,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayScaleTest,
                                            ScaleCase{1080, 96, 1.0f, 0}, ScaleCase{1080, 0, 1.0f, 0},
                                            ScaleCase{1080, 97, 1.5f, 3}, ScaleCase{1080, 192, 1.5f, 3},
                                            ScaleCase{1439, 240, 1.5f, 3}, ScaleCase{1440, 145, 2.0f, 6},
-                                           ScaleCase{1440, 144, 1.5f, 3}, ScaleCase{2160, 120, 1.5f, 3}));
+                                           ScaleCase{1440, 144, 1.5f, 3}, ScaleCase{2160, 120, 1.5f, 3}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 }  // namespace
 }  // namespace ui::resources

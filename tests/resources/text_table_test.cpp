@@ -23,6 +23,10 @@ struct ParseCase {
     TextMap expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TextTableParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(TextTableParseTest, Parses) {

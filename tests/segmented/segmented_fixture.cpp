@@ -113,8 +113,12 @@ std::string SegmentedFixture::newVersion() const {
     return changed;
 }
 
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << (kind == Kind::kCurl ? "Curl" : "Http");
+}
+
 std::string printKind(const ::testing::TestParamInfo<Kind>& info) {
-    return info.param == Kind::kCurl ? "Curl" : "Http";
+    return ::testing::PrintToString(info.param);
 }
 
 }  // namespace segmented_test

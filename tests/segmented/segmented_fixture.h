@@ -18,6 +18,8 @@ namespace segmented_test {
 
 enum class Kind { kCurl, kHttp };
 
+void PrintTo(Kind kind, std::ostream* out);
+
 struct Attempt {
     bool ok = false;
     int error = -777;

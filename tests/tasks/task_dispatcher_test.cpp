@@ -57,6 +57,10 @@ struct CancelCase {
     std::string ran;    // the posts that ran, by their step index
 };
 
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CancelRuleTest : public TaskDispatcherTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelRuleTest, RunsOnlyThePostsNoCancelFollowed) {
