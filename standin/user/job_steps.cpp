@@ -5,8 +5,18 @@
 namespace standin {
 namespace {
 
-constexpr std::chrono::milliseconds kPressEvery{400};
 constexpr std::chrono::milliseconds kPoll{50};
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds until(Clock::time_point end) {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()),
+                    std::chrono::milliseconds(0));
+}
+
+std::string seconds(std::chrono::milliseconds span) {
+    return std::to_string((span.count() + 999) / 1000) + " s";
+}
 
 }  // namespace
 
@@ -19,43 +29,69 @@ bool requested(MainJob& job, const std::string& path) {
 }
 
 StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!driver.windowOf(kMainWindow)) {
+    const auto end = Clock::now() + timeout;
+    while (!driver.windowOf(kMainWindow) || job.programLog().find(kInstallShownLog) == std::string::npos) {
         if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
             return "the program ended (status " + std::to_string(*status) +
-                   ") before it showed its main window";
-        if (std::chrono::steady_clock::now() >= end)
-            return "the main window did not show within " + std::to_string(timeout.count()) + " ms";
+                   ") before it showed its main window with the Install button";
+        if (Clock::now() >= end)
+            return "the main window with its Install button did not show within " + seconds(timeout);
         std::this_thread::sleep_for(kPoll);
     }
-    const std::string package = job.packageUrl().substr(job.packageUrl().rfind('/'));
-    while (!requested(job, package)) {
+    if (!driver.click(kMainWindow, "installnowbtn"))
+        return "the click on Install did not reach the main window";
+    return awaitPackageRequest(job, until(end));
+}
+
+StepError awaitPackageRequest(MainJob& job, std::chrono::milliseconds timeout) {
+    const auto bound = std::min(timeout, std::chrono::milliseconds(kInstallToRequest));
+    const auto end = Clock::now() + bound;
+    while (job.services().arrivals(job.packagePath()) == 0) {
         if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
             return "the program ended (status " + std::to_string(*status) + ") before the download started";
-        if (std::chrono::steady_clock::now() >= end)
-            return "pressing Install never started the package download";
-        driver.click(kMainWindow, "installnowbtn");
-        std::this_thread::sleep_for(kPressEvery);
+        if (Clock::now() >= end)
+            return "the package was not asked for within " + seconds(bound) + " of the press on Install";
+        std::this_thread::sleep_for(kPoll);
     }
     return {};
 }
 
-StepError completeRun(MainJob& job, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    WindowDriver driver(job.start());
-    if (StepError error = pressInstall(job, driver, timeout); !error.empty())
-        return error;
-    const auto left = [&end] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    };
-    if (!job.waitForPlayer(left()))
-        return "the player was not started within " + std::to_string(timeout.count()) + " ms";
-    const auto status = job.waitForExit(left());
+StepError finishRun(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (job.playerRecord().empty()) {
+        if (driver.windowOf(kDownloadErrorBox))
+            return "the download failed: the program shows its download error box";
+        if (const auto box = driver.windowOtherThan(kMainWindow))
+            return "the program shows a box (\"" + box->title + "\") instead of installing";
+        if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
+            return "the program ended (status " + std::to_string(*status) + ") before it started the player";
+        if (Clock::now() >= end)
+            return "the player was not started within " + seconds(timeout);
+        std::this_thread::sleep_for(kPoll);
+    }
+    const auto status = job.waitForExit(until(end));
     if (!status)
         return "the program was still running after the player started";
     if (*status != 0)
         return "the program ended with status " + std::to_string(*status);
+    if (!job.packageServedWhole())
+        return "the services did not send the whole package";
+    if (job.programLog().find(kSignatureOkLog) == std::string::npos)
+        return "the program did not log that the package's signature held";
+    const std::string home = job.home().string() + "/";
+    if (job.installFolder().rfind(home, 0) != 0)
+        return "the player was installed into " + job.installFolder() + ", outside the run's home " + home;
+    if (!job.playerAlive())
+        return "the player is not running";
     return {};
+}
+
+StepError completeRun(MainJob& job, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    WindowDriver driver(job.start());
+    if (StepError error = pressInstall(job, driver, timeout); !error.empty())
+        return error;
+    return finishRun(job, driver, until(end));
 }
 
 }  // namespace standin

@@ -15,17 +15,33 @@ inline const WindowShape kMainWindow{"mainframe.xml"};
 inline const WindowShape kExitBoxWhileDownloading{"downloaderbox.xml", 400, 204};
 inline const WindowShape kDownloadErrorBox{"downloaderErrorBox.xml"};
 
+// What the program logs once its Install button shows (before that, a click on its place is lost).
+inline constexpr const char* kInstallShownLog = "install button shown";
+// What the program logs once the package's signature held.
+inline constexpr const char* kSignatureOkLog = "package signature ok, ";
+// How soon after one press on Install the package must be asked for: the program may wait a little for
+// its configuration, never more.
+inline constexpr std::chrono::seconds kInstallToRequest{20};
+
 // "" when the step went as it should, else what went wrong.
 using StepError = std::string;
 
-// Waits for the main window, then presses Install until the services see the package requested (the
-// window takes the press only once it is ready).
+// Waits for the main window with its Install button shown, presses Install once and waits until the
+// services see the package requested.
 StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout);
+
+// Waits, after a press on Install, until the services see the package requested, at most
+// kInstallToRequest (and `timeout`).
+StepError awaitPackageRequest(MainJob& job, std::chrono::milliseconds timeout);
 
 // True once the services got a request whose path contains `path`.
 bool requested(MainJob& job, const std::string& path);
 
-// The whole plain run from a started program: Install, then the player running and the program ended.
+// Once Install was pressed: the player running and the program ended with status 0, with no box shown on
+// the way, the package served whole and its signature checked. Fails as soon as a box shows.
+StepError finishRun(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout);
+
+// The whole plain run from a started program: pressInstall, then finishRun.
 StepError completeRun(MainJob& job, std::chrono::milliseconds timeout);
 
 }  // namespace standin

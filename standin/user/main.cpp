@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     std::printf("program log: %s/.local/share/downloader/downloader.log\n", job.home().c_str());
     if (!job.rootHome().empty())
         std::printf("stand-in for root's home: %s\n", job.rootHome().c_str());
+    // Checked again right before saying so.
+    if (error.empty() && !job.playerAlive())
+        error = "the player is not running";
     if (error.empty())
         std::printf("RUN SUCCEEDED: the player was installed into %s and is running\n",
                     job.installFolder().c_str());

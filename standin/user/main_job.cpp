@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -106,6 +108,43 @@ std::string withBase(std::string text, const std::string& base) {
     for (size_t at; (at = text.find("@BASE@")) != std::string::npos;)
         text.replace(at, 6, base);
     return text;
+}
+
+// `path` as the mount table writes it: blanks, tabs, line breaks and backslashes in octal.
+std::string mountTableField(const std::string& path) {
+    std::string field;
+    for (const char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned char>(c));
+            field += escaped;
+        } else {
+            field += c;
+        }
+    }
+    return field;
+}
+
+// The drives the program sees: one disk, mounted at `folder`, that holds the private home, so that the run
+// installs there whatever disks the machine has, and the small disk when there is one. Written as a mount
+// table and /sys under `folder`/drives.
+void pinDrives(const fs::path& folder, const std::string& smallDisk) {
+    const fs::path root = folder / "drives";
+    const fs::path disk = root / "sys/devices/virtual-disk/block/sda";
+    fs::create_directories(disk / "queue");
+    fs::create_directories(disk / "sda1");
+    std::ofstream(disk / "removable") << "0\n";
+    std::ofstream(disk / "queue/rotational") << "1\n";
+    std::ofstream(disk / "sda1/partition") << "1\n";
+    fs::create_directories(root / "sys/dev/block");
+    std::error_code error;
+    fs::create_directory_symlink("../../devices/virtual-disk/block/sda/sda1", root / "sys/dev/block/8:1",
+                                 error);
+    fs::create_directories(root / "proc/self");
+    std::ofstream table(root / "proc/self/mountinfo");
+    table << "30 1 8:1 / " << mountTableField(folder.string()) << " rw,relatime - ext4 /dev/sda1 rw\n";
+    if (!smallDisk.empty())
+        table << "31 30 0:99 / " << mountTableField(smallDisk) << " rw - tmpfs tmpfs rw,size=1024k\n";
 }
 
 // The process ids in /proc whose program is `accept`ed (by its resolved path).
@@ -229,6 +268,7 @@ bool MainJob::prepare() {
             return false;
         }
     }
+    pinDrives(folder_, setup_.smallDisk);
 
     writeSettingsFile(folder_ / "services.ini", "http://127.0.0.1:1", kSalt, kMultiplier);
     services_ = std::make_unique<StandinProcess>(folder_ / "services", (folder_ / "services.ini").string());
@@ -268,6 +308,8 @@ bool MainJob::prepare() {
     std::ofstream(settings, std::ios::app)
         << "[urls]\nhelp=" << services_->baseUrl() << "/help.html\ncustomerService=" << services_->baseUrl()
         << "/chat.html\n[files]\ntrustAnchors=" << MIRELO_JOB_TRUST_ANCHOR << "\n";
+    if (!setup_.kvmDevice.empty())
+        std::ofstream(settings, std::ios::app) << "kvmDevice=" << setup_.kvmDevice << "\n";
 
     program_ = folder_ / setup_.offerName;
     fs::create_hard_link(MIRELO_JOB_PROGRAM, program_, error);
@@ -321,7 +363,11 @@ bool MainJob::prepareUser() {
 }
 
 std::string MainJob::packageUrl() const {
-    return services_->baseUrl() + "/" + kPackageName;
+    return services_->baseUrl() + packagePath();
+}
+
+std::string MainJob::packagePath() const {
+    return std::string("/") + kPackageName;
 }
 
 std::vector<std::string> MainJob::programEnvironment() const {
@@ -333,6 +379,7 @@ std::vector<std::string> MainJob::programEnvironment() const {
                               "XDG_CACHE_HOME=",
                               "XDG_RUNTIME_DIR=",
                               "MIRELO_SETTINGS=",
+                              "MIRELO_DRIVE_ROOT=",
                               "GSETTINGS_BACKEND=",
                               "NO_AT_BRIDGE=",
                               "XDG_DESKTOP_DIR=",
@@ -384,7 +431,8 @@ std::vector<std::string> MainJob::programEnvironment() const {
             break;
     }
     for (const std::string& variable :
-         {"MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(), std::string("GSETTINGS_BACKEND=memory"),
+         {"MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(),
+          "MIRELO_DRIVE_ROOT=" + (folder_ / "drives").string(), std::string("GSETTINGS_BACKEND=memory"),
           std::string("NO_AT_BRIDGE=1")})
         added.push_back(variable);
     std::error_code error;
@@ -578,6 +626,57 @@ bool MainJob::waitForPlayer(std::chrono::milliseconds timeout) const {
         std::this_thread::sleep_for(kPoll);
     }
     return true;
+}
+
+bool MainJob::playerAlive() const {
+    const std::string folder = installFolder();
+    if (folder.empty())
+        return false;
+    const fs::path player = fs::weakly_canonical(fs::path(folder) / "vurezeda");
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "exe", unreadable) != player || unreadable)
+            continue;
+        // The state follows the parenthesised program name: "pid (name) S ...".
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z')
+            return true;
+    }
+    return false;
+}
+
+bool MainJob::packageServedWhole() const {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(services_->filesFolder() / kPackageName, error);
+    if (error)
+        return false;
+    std::vector<std::pair<std::uintmax_t, std::uintmax_t>> spans;
+    for (const std::string& line : services_->readLines("deliveries.jsonl")) {
+        rapidjson::Document delivery;
+        delivery.Parse(line.c_str(), line.size());
+        if (delivery.HasParseError() || !delivery.IsObject() || !delivery.HasMember("path") ||
+            !delivery.HasMember("status") || !delivery.HasMember("first") || !delivery.HasMember("sent") ||
+            text(delivery["path"]) != packagePath() || !delivery["status"].IsInt() ||
+            !delivery["first"].IsUint64() || !delivery["sent"].IsUint64())
+            continue;
+        const int status = delivery["status"].GetInt();
+        if (status == 200 || status == 206)
+            spans.emplace_back(delivery["first"].GetUint64(),
+                               delivery["first"].GetUint64() + delivery["sent"].GetUint64());
+    }
+    std::sort(spans.begin(), spans.end());
+    std::uintmax_t covered = 0;
+    for (const auto& [first, end] : spans) {
+        if (first > covered)
+            break;
+        covered = std::max(covered, end);
+    }
+    return covered >= size;
 }
 
 std::map<std::string, std::string> MainJob::launchers() const {

@@ -1,9 +1,9 @@
 #pragma once
 // One whole run of the program as a user meets it, in a folder of its own: a private home, the stand-in
 // services on loopback serving a signed package, the configuration document that names it and a profile
-// for the offer, the settings that point the program at them, and the program published under the offer's
-// file name. Then the program is started there, by this process's user or as another user would start it,
-// and what the run left behind is read back.
+// for the offer, the settings that point the program at them, the one drive the program sees (holding the
+// home), and the program published under the offer's file name. Then the program is started there, by this
+// process's user or as another user would start it, and what the run left behind is read back.
 
 #include <sys/types.h>
 
@@ -71,6 +71,8 @@ struct JobSetup {
     std::string user{};
     // Words put before the program's command (a tool that changes how it starts).
     std::vector<std::string> launcher{};
+    // The device the program takes as proof that the processor virtualises; "" keeps the machine's own.
+    std::string kvmDevice{};
 };
 
 // A process's credentials as the kernel reports them ("/proc/<pid>/status").
@@ -109,8 +111,9 @@ class MainJob {
     // What stands in for root's home when the program starts as root (empty folder; unused otherwise).
     const std::filesystem::path& rootHome() const { return rootHome_; }
     const std::filesystem::path& program() const { return program_; }
-    // Where the services serve the package ("http://127.0.0.1:<port>/<name>").
+    // Where the services serve the package ("http://127.0.0.1:<port>/<name>"), and its URL path.
     std::string packageUrl() const;
+    std::string packagePath() const;
 
     // Starts the published program (again: a second copy); its process id, or -1. Output goes to
     // "program.out".
@@ -134,6 +137,10 @@ class MainJob {
     std::optional<ProcessCredentials> playerProcess() const;
     // Waits until the player recorded its start; false after `timeout`.
     bool waitForPlayer(std::chrono::milliseconds timeout) const;
+    // True while the installed player's process runs (and is no zombie).
+    bool playerAlive() const;
+    // True when the services' answers to the package's requests (200 and 206) sent every byte of it.
+    bool packageServedWhole() const;
     // The desktop launchers: file name and content.
     std::map<std::string, std::string> launchers() const;
     // The URLs the desktop was asked to open (the private default web handler records them).

@@ -206,6 +206,7 @@ void QVDownloaderMainFrame::onPlayerRunning(bool running) {
         setVisible("protocoleLayout", true);
         setVisible("installnowbtn", true);
         setVisible("preReadyLabel", false);
+        LOGT("QVDownloaderMainFrame::onPlayerRunning", "install button shown");
     };
     if (!running) {
         ready();
