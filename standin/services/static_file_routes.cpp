@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -111,15 +112,18 @@ RangeAsk parseRange(const std::string& header, std::uintmax_t size, ByteRange& r
 // count body bytes of this answer.
 class BodyPacer {
   public:
-    BodyPacer(const Fault& fault, FaultTable& faults) : fault_(fault), faults_(faults) {}
+    // `done` learns, once, how many of the `total` body bytes went out and whether that was all.
+    BodyPacer(const Fault& fault, FaultTable& faults, std::uintmax_t total,
+              std::function<void(std::uintmax_t sent, bool complete)> done)
+        : fault_(fault), faults_(faults), total_(total), done_(std::move(done)) {}
 
     bool send(std::ifstream& stream, std::uintmax_t fileOffset, std::size_t bodyOffset, std::size_t length,
               httplib::DataSink& sink) {
         if (fault_.dropAfter >= 0 && bodyOffset >= static_cast<std::uintmax_t>(fault_.dropAfter))
-            return false;
+            return finish(false);
         if (fault_.stallAfter >= 0 && bodyOffset >= static_cast<std::uintmax_t>(fault_.stallAfter)) {
             faults_.waitForRelease(kLongestStall);
-            return false;
+            return finish(false);
         }
         std::size_t wanted = std::min(length, kChunkBytes);
         // A trickle goes out in pieces of a tenth of its rate, so that the peer sees bytes every 100 ms.
@@ -136,14 +140,20 @@ class BodyPacer {
         stream.read(buffer, static_cast<std::streamsize>(wanted));
         std::streamsize got = stream.gcount();
         if (got <= 0 || !sink.write(buffer, static_cast<std::size_t>(got)))
-            return false;
+            return finish(false);
         sent_ += static_cast<std::uintmax_t>(got);
-        return true;
+        return sent_ < total_ || finish(true);
     }
 
-    std::uintmax_t sent() const { return sent_; }
-
   private:
+    // Tells `done_` the outcome the first time; returns `complete`.
+    bool finish(bool complete) {
+        if (done_)
+            done_(sent_, complete);
+        done_ = nullptr;
+        return complete;
+    }
+
     // Holds the connection to its rate: the bytes sent so far must not run ahead of the clock.
     void pace(std::size_t sent) {
         const long long rate = fault_.trickle > 0 ? fault_.trickle : fault_.rateLimit;
@@ -157,17 +167,10 @@ class BodyPacer {
     Fault fault_;
     FaultTable& faults_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::uintmax_t total_;
+    std::function<void(std::uintmax_t sent, bool complete)> done_;
     std::uintmax_t sent_ = 0;
 };
-
-// Records what an answer's body delivered, once it went out or broke off.
-httplib::ContentProviderResourceReleaser deliveryRecord(ServiceContext& context, const std::string& path,
-                                                        int status, std::uintmax_t first,
-                                                        std::shared_ptr<BodyPacer> pacer) {
-    return [&context, path, status, first, pacer](bool complete) {
-        context.record.delivered(path, status, first, pacer->sent(), complete);
-    };
-}
 
 }  // namespace
 
@@ -221,8 +224,13 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                                                          std::to_string(size));
             }
 
-            auto pacer = std::make_shared<BodyPacer>(fault, context.faults);
             const std::uintmax_t first = range.first;
+            // What the body delivered, once it went out whole or broke off.
+            auto delivered = [&context, path = request.path, status = response.status, first](
+                                 std::uintmax_t sent, bool complete) {
+                context.record.delivered(path, status, first, sent, complete);
+            };
+            auto pacer = std::make_shared<BodyPacer>(fault, context.faults, length, delivered);
             if (fault.endless && length > 0) {
                 response.set_chunked_content_provider(
                     contentTypeOf(*file),
@@ -232,7 +240,6 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                     });
                 return;
             }
-            auto delivered = deliveryRecord(context, request.path, response.status, first, pacer);
             if (fault.noLength) {
                 response.set_chunked_content_provider(
                     contentTypeOf(*file),
@@ -242,16 +249,14 @@ void addStaticFileRoutes(httplib::Server& server, ServiceContext& context) {
                             return true;
                         }
                         return pacer->send(*stream, first + offset, offset, length - offset, sink);
-                    },
-                    delivered);
+                    });
                 return;
             }
             response.set_content_provider(
                 static_cast<std::size_t>(length), contentTypeOf(*file),
                 [stream, pacer, first](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
                     return pacer->send(*stream, first + offset, offset, wanted, sink);
-                },
-                delivered);
+                });
         }));
 }
 
