@@ -431,10 +431,12 @@ std::vector<std::string> MainJob::programEnvironment() const {
             break;
     }
     for (const std::string& variable :
-         {"MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(),
-          "MIRELO_DRIVE_ROOT=" + (folder_ / "drives").string(), std::string("GSETTINGS_BACKEND=memory"),
+         {"MIRELO_SETTINGS=" + (folder_ / "settings.ini").string(), std::string("GSETTINGS_BACKEND=memory"),
           std::string("NO_AT_BRIDGE=1")})
         added.push_back(variable);
+    // The pinned drive holds the private home; another user's own home lies on the machine's drives.
+    if (home_.string().rfind(folder_.string() + "/", 0) == 0)
+        added.push_back("MIRELO_DRIVE_ROOT=" + (folder_ / "drives").string());
     std::error_code error;
     if (anotherUser && fs::exists(home_ / kCookieFile, error))
         added.push_back("XAUTHORITY=" + (home_ / kCookieFile).string());
