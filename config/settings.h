@@ -54,9 +54,9 @@ const Settings& settings();
 // hold references to the settings in force.
 //
 // The file: [hosts] resource, download, api, service, collection, homepage ("http[s]://host[:port]");
-// [urls] help, customerService; [files] override, kvmDevice (absolute paths), trustAnchors (":"-separated, relative
-// to the file's folder); [telemetry] salt, multiplier; [identity] cipherKey, cipherIv, checkPositions
-// ("a,b,c"); [install] installerWaitMs (1 ms to 24 hours).
+// [urls] help, customerService; [files] override, kvmDevice (absolute paths), trustAnchors (":"-separated,
+// relative to the file's folder); [telemetry] salt, multiplier; [identity] cipherKey, cipherIv,
+// checkPositions ("a,b,c"); [install] installerWaitMs (1 ms to 24 hours).
 void loadSettings(const std::string& path = {});
 
 }  // namespace config

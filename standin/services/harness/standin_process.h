@@ -39,7 +39,8 @@ class StandinProcess {
     // How many requests for exactly `path` have arrived (recorded before any fault acts on them).
     std::size_t arrivals(const std::string& path) const;
     // Waits until more than `before` requests for `path` have arrived; false after `timeout`.
-    bool waitForArrival(const std::string& path, std::chrono::milliseconds timeout, std::size_t before = 0) const;
+    bool waitForArrival(const std::string& path, std::chrono::milliseconds timeout,
+                        std::size_t before = 0) const;
 
   private:
     std::filesystem::path dataFolder_;
