@@ -124,7 +124,14 @@ TEST(PlayerLaunch, ThePlayerRunsAsThisProgramWhoeverSudoNamed) {
     EXPECT_NE(record.find("args=package=com.example.game\n"), std::string::npos) << record;
     EXPECT_NE(record.find("uid=" + std::to_string(::getuid()) + "\n"), std::string::npos) << record;
     killMainExe();
-    EXPECT_FALSE(playerRunning());
+    // The ended player is not this test's child: it leaves the process list once its reaper has seen it.
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        gone = !playerRunning();
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
 }
 
 }  // namespace
