@@ -8,6 +8,13 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
+void writeRequestLine(Writer& writer, const httplib::Request& request) {
+    writer.Key("method");
+    writer.String(request.method.c_str(), request.method.size());
+    writer.Key("path");
+    writer.String(request.path.c_str(), request.path.size());
+}
+
 void writeHeaders(Writer& writer, const httplib::Request& request) {
     writer.Key("headers");
     writer.StartObject();
@@ -24,10 +31,7 @@ void RequestRecord::arrived(const httplib::Request& request) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
-    writer.Key("method");
-    writer.String(request.method.c_str(), request.method.size());
-    writer.Key("path");
-    writer.String(request.path.c_str(), request.path.size());
+    writeRequestLine(writer, request);
     writeHeaders(writer, request);
     writer.EndObject();
     arrivals_.append(buffer.GetString());
@@ -56,10 +60,7 @@ void RequestRecord::add(const httplib::Request& request, const httplib::Response
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     writer.StartObject();
-    writer.Key("method");
-    writer.String(request.method.c_str(), request.method.size());
-    writer.Key("path");
-    writer.String(request.path.c_str(), request.path.size());
+    writeRequestLine(writer, request);
     writer.Key("status");
     // Routes that leave the status alone answer 200.
     writer.Int(response.status == -1 ? 200 : response.status);
