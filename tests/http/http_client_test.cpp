@@ -224,6 +224,21 @@ TEST_P(HttpClientFaultTest, DeliversOrFailsAsTheServerBehaves) {
 INSTANTIATE_TEST_SUITE_P(Faults, HttpClientFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A TCP socket bound to a free loopback port, which `address` receives; -1 when it cannot be bound.
+int loopbackSocket(sockaddr_in& address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return fd;
+}
+
 TEST(HttpClientTest, SendsTheHeaderBlockAndKeepsTheQuery) {
     LoopbackServer server;
     server.route("/case", [](Connection& c, auto&) { c.send(LoopbackServer::response(200, "")); });
@@ -244,13 +259,8 @@ TEST(HttpClientTest, SendsTheHeaderBlockAndKeepsTheQuery) {
 }
 
 TEST(HttpClientTest, RefusedConnectionIsTheConnectStep) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const int fd = loopbackSocket(address);
     const int unusedPort = ntohs(address.sin_port);
     ::close(fd);
     CHttpClient client(kShortTimeoutSeconds);
@@ -264,14 +274,10 @@ TEST(HttpClientTest, RefusedConnectionIsTheConnectStep) {
 // A peer whose connection never completes (its accept queue is full, so its SYNs are dropped) is given
 // up after the connect time-out, long before the client's socket time-out.
 TEST(HttpClientTest, ConnectionNeverCompletingEndsAtTheConnectTimeOut) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int listener = loopbackSocket(address);
+    ASSERT_GE(listener, 0);
     ASSERT_EQ(::listen(listener, 0), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::vector<int> neverAccepted;
     for (int i = 0; i < 4; ++i) {
         neverAccepted.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
