@@ -1,10 +1,11 @@
 // The player's installer: installs the programs its package carries into the folder named by
-// -path="...", records the folder under the edition's key, and tells the downloader how it went.
+// -path="...", records the folder under its edition's key (the package's install-key entry; the Mirelo14
+// key when it has none), and tells the downloader how it went.
 //
 // Knobs (environment): MIRELO_STANDIN_INSTALL_FAIL=<code> reports that error and exits with it;
 // MIRELO_STANDIN_INSTALL_HANG=1 never ends after the first progress message;
 // MIRELO_STANDIN_INSTALL_SLOW_MS=<n> waits n ms between progress messages; MIRELO_STANDIN_INSTALL_SILENT=1
-// exits without any message; MIRELO_STANDIN_INSTALL_KEY names the key (default the Mirelo14 one).
+// exits without any message.
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -31,6 +32,7 @@ namespace {
 constexpr std::uint64_t kMaxPayload = 256ull * 1024 * 1024;
 constexpr int kExtractFailed = 2001;
 constexpr int kBadArguments = 2002;
+constexpr char kDefaultInstallKey[] = "Software\\orvelle\\Mirelo14";
 
 struct Arguments {
     std::string openId;
@@ -81,8 +83,26 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
     return !args.folder.empty() && args.folder.front() == '/';
 }
 
-// Writes every plain file of the payload into `folder` by its base name; nested names are skipped.
-bool extract(int packageFd, const standin::PayloadRange& range, const std::string& folder, InstallLog& log) {
+// The install key an entry holds: one line of printable text, bounded.
+bool readInstallKey(archive* reader, archive_entry* entry, std::string& key) {
+    if (archive_entry_size(entry) <= 0 ||
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > standin::kMaxInstallKey)
+        return false;
+    std::string text(static_cast<size_t>(archive_entry_size(entry)), '\0');
+    if (archive_read_data(reader, text.data(), text.size()) != static_cast<la_ssize_t>(text.size()))
+        return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    }
+    key = text;
+    return true;
+}
+
+// Writes every plain file of the payload into `folder` by its base name; nested names are skipped. The
+// install-key entry fills `key` instead.
+bool extract(int packageFd, const standin::PayloadRange& range, const std::string& folder, std::string& key,
+             InstallLog& log) {
     if (range.size > kMaxPayload)
         return false;
     std::string payload(range.size, '\0');
@@ -102,6 +122,12 @@ bool extract(int packageFd, const standin::PayloadRange& range, const std::strin
         if (archive_entry_filetype(entry) != AE_IFREG || name.empty() ||
             name.find('/') != std::string::npos || name == "." || name == "..")
             continue;
+        if (name == standin::kInstallKeyEntry) {
+            ok = readInstallKey(reader, entry, key);
+            if (!ok)
+                log.line("bad install key");
+            continue;
+        }
         utility::UniqueFd out(
             ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0755));
         if (!out) {
@@ -170,15 +196,14 @@ int main(int argc, char** argv) {
         return fail(kExtractFailed);
     }
     progress(30);
-    if (!utility::ufile::makeDir(args.folder) || !extract(self.get(), range, args.folder, log))
+    std::string key = kDefaultInstallKey;
+    if (!utility::ufile::makeDir(args.folder) || !extract(self.get(), range, args.folder, key, log))
         return fail(kExtractFailed);
     progress(90);
-    const char* key = knob("MIRELO_STANDIN_INSTALL_KEY");
     utility::RegKey reg;
-    if (reg.RegCreate(utility::RegRoot::CurrentUser, key ? key : "Software\\orvelle\\Mirelo14") !=
-            utility::kRegSuccess ||
+    if (reg.RegCreate(utility::RegRoot::CurrentUser, key) != utility::kRegSuccess ||
         reg.RegWrite("InstallDir", args.folder) != utility::kRegSuccess)
-        log.line("cannot record the install folder");
+        log.line("cannot record the install folder under " + key);
     progress(100);
     channel.postMessage(utility::kMsgInstallSuccess, 0, 0);
     log.line("install complete");

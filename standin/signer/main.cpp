@@ -1,6 +1,7 @@
 // mirelo-package-signer: builds the stand-in installer package and signs files.
 //
-//   mirelo-package-signer pack --installer PROGRAM --payload-dir DIR [--pad-to BYTES] --out FILE
+//   mirelo-package-signer pack --installer PROGRAM --payload-dir DIR [--pad-to BYTES] [--install-key KEY]
+//                              --out FILE
 //   mirelo-package-signer sign --key KEY.pem --cert CERT.pem [--key ... --cert ...] --in FILE --out FILE
 
 #include <cstdio>
@@ -19,7 +20,7 @@ constexpr int kUsageError = 2;
 int usage() {
     std::fprintf(stderr,
                  "usage: mirelo-package-signer pack --installer PROGRAM --payload-dir DIR [--pad-to BYTES] "
-                 "--out FILE\n"
+                 "[--install-key KEY] --out FILE\n"
                  "       mirelo-package-signer sign --key KEY.pem --cert CERT.pem [--key K --cert C]... "
                  "--in FILE --out FILE\n");
     return kUsageError;
@@ -59,7 +60,9 @@ int pack(const std::multimap<std::string, std::string>& options) {
     standin::PackOptions pack;
     std::string padTo;
     if (!one(options, "installer", pack.installer) || !one(options, "payload-dir", pack.payloadDir) ||
-        !one(options, "out", pack.out) || options.size() != 3 + options.count("pad-to"))
+        !one(options, "out", pack.out) ||
+        options.size() != 3 + options.count("pad-to") + options.count("install-key") ||
+        (options.count("install-key") != 0 && !one(options, "install-key", pack.installKey)))
         return usage();
     if (options.count("pad-to") != 0) {
         char* end = nullptr;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "standin/programs/package_payload.h"
 #include "standin/signer/package_layout.h"
 #include "utility/unique_fd.h"
 
@@ -50,6 +51,25 @@ std::optional<std::vector<std::filesystem::path>> payloadFiles(const std::string
     return files;
 }
 
+bool addEntry(archive* writer, archive_entry* entry, const std::string& name, std::string* why) {
+    if (archive_write_header(writer, entry) != ARCHIVE_OK)
+        return fail(why, "cannot add " + name + ": " + archive_error_string(writer));
+    return true;
+}
+
+bool addText(archive* writer, const char* name, const std::string& text, std::string* why) {
+    const std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+    archive_entry_set_pathname(entry.get(), name);
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(text.size()));
+    if (!addEntry(writer, entry.get(), name, why))
+        return false;
+    if (archive_write_data(writer, text.data(), text.size()) != static_cast<la_ssize_t>(text.size()))
+        return fail(why, std::string("cannot write the payload: ") + archive_error_string(writer));
+    return true;
+}
+
 bool addFile(archive* writer, const std::filesystem::path& file, std::string* why) {
     const utility::UniqueFd in = utility::openRegularFile(file.string(), O_RDONLY);
     struct stat info {};
@@ -61,8 +81,8 @@ bool addFile(archive* writer, const std::filesystem::path& file, std::string* wh
     archive_entry_set_perm(entry.get(), info.st_mode & 0777);
     archive_entry_set_size(entry.get(), info.st_size);
     archive_entry_set_mtime(entry.get(), info.st_mtime, 0);
-    if (archive_write_header(writer, entry.get()) != ARCHIVE_OK)
-        return fail(why, std::string("cannot add ") + file.string() + ": " + archive_error_string(writer));
+    if (!addEntry(writer, entry.get(), file.string(), why))
+        return false;
     std::vector<char> buffer(1 << 20);
     for (off_t done = 0; done < info.st_size;) {
         const ssize_t got = utility::preadFull(in.get(), buffer.data(), buffer.size(), done);
@@ -75,8 +95,9 @@ bool addFile(archive* writer, const std::filesystem::path& file, std::string* wh
     return true;
 }
 
-// Appends the ustar archive of `files` at the position of `out`.
-bool writePayload(int out, const std::vector<std::filesystem::path>& files, std::string* why) {
+// Appends the ustar archive of `files`, and of the install key when given, at the position of `out`.
+bool writePayload(int out, const std::vector<std::filesystem::path>& files, const std::string& installKey,
+                  std::string* why) {
     const std::unique_ptr<archive, ArchiveFree> writer(archive_write_new());
     if (!writer || archive_write_set_format_ustar(writer.get()) != ARCHIVE_OK ||
         archive_write_add_filter_none(writer.get()) != ARCHIVE_OK ||
@@ -87,6 +108,8 @@ bool writePayload(int out, const std::vector<std::filesystem::path>& files, std:
         if (!addFile(writer.get(), file, why))
             return false;
     }
+    if (!installKey.empty() && !addText(writer.get(), kInstallKeyEntry, installKey, why))
+        return false;
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail(why, std::string("cannot finish the payload: ") + archive_error_string(writer.get()));
     return true;
@@ -104,7 +127,7 @@ bool writePackage(const PackOptions& options, int out, std::string* why) {
         info.st_size)
         return fail(why, systemError("cannot copy the installer"));
     const auto payloadOffset = static_cast<std::uint64_t>(info.st_size);
-    if (!writePayload(out, *files, why))
+    if (!writePayload(out, *files, options.installKey, why))
         return false;
     const off_t payloadEnd = ::lseek(out, 0, SEEK_CUR);
     if (payloadEnd < 0)

@@ -12,6 +12,7 @@ struct PackOptions {
     std::string payloadDir;              // its regular files (not its subfolders) become the payload
     std::optional<std::uint64_t> padTo;  // the size of the unsigned package, trailer included
     std::string out;
+    std::string installKey;  // when set, the payload's install-key entry (see package_payload.h)
 };
 
 // Writes the package to `options.out` (mode 0755). False, with the reason in `why` and no file left

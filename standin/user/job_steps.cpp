@@ -46,7 +46,7 @@ StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::mi
 StepError awaitPackageRequest(MainJob& job, std::chrono::milliseconds timeout) {
     const auto bound = std::min(timeout, std::chrono::milliseconds(kInstallToRequest));
     const auto end = Clock::now() + bound;
-    while (job.services().arrivals(job.packagePath()) == 0) {
+    while (job.requestedPackage().empty()) {
         if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
             return "the program ended (status " + std::to_string(*status) + ") before the download started";
         if (Clock::now() >= end)

@@ -31,15 +31,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSalt = "0123456789abcdefghi";
 constexpr long long kMultiplier = 3;
-constexpr const char* kPackageName = "mirelo9.run";
 constexpr std::chrono::milliseconds kPoll{50};
 
-// Every edition's entry names the one package, so that whichever edition the run ends on finds it.
-std::string configurationDocument(const std::string& url) {
+// Every edition's entry names its own package, so that a run shows which edition it ended on.
+std::string configurationDocument(const std::string& base) {
     std::string document = "{";
-    const char* keys[] = {"mnq", "mnq4", "mnq5", "mnq64", "mnq5(64)", "mnq9", "mnq14"};
-    for (const char* key : keys) {
-        document += std::string(document.size() > 1 ? "," : "") + "\"" + key +
+    for (const EditionPackage& edition : kEditionPackages) {
+        const std::string url = base + "/" + edition.file;
+        document += std::string(document.size() > 1 ? "," : "") + "\"" + edition.entry +
                     R"(": {"ver": "0900020302", "vershow": "9.0.2.302", "url": ")" + url +
                     R"(", "url_spare": ")" + url + "\"}";
     }
@@ -205,6 +204,25 @@ std::string recordField(const std::string& record, const std::string& key) {
     return {};
 }
 
+struct RecordedInstall {
+    std::string key;
+    std::string folder;
+};
+
+// The last "InstallDir" in the user's registry store, and the key (section) that holds it.
+RecordedInstall recordedInstall(const fs::path& home) {
+    std::istringstream registry(readFile(home / ".config/orvelle-registry/HKEY_CURRENT_USER.ini"));
+    RecordedInstall found;
+    std::string section;
+    for (std::string line; std::getline(registry, line);) {
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            section = line.substr(1, line.size() - 2);
+        else if (line.rfind("InstallDir=", 0) == 0)
+            found = {section, line.substr(11)};
+    }
+    return found;
+}
+
 // A copy of the display's cookie, for the user to read.
 constexpr const char* kCookieFile = ".Xauthority-mirelo-job";
 
@@ -278,12 +296,17 @@ bool MainJob::prepare() {
     }
     const fs::path files = services_->filesFolder();
     fs::create_directories(files, error);
-    fs::create_hard_link(setup_.packageFile, files / kPackageName, error);
-    if (error && !fs::copy_file(setup_.packageFile, files / kPackageName, error)) {
-        error_ = "cannot serve " + setup_.packageFile + ": " + error.message();
-        return false;
+    for (const EditionPackage& edition : kEditionPackages) {
+        const fs::path package = setup_.packageFile.empty() ? fs::path(MIRELO_JOB_PACKAGES) / edition.file
+                                                            : fs::path(setup_.packageFile);
+        const fs::path served = files / edition.file;
+        fs::create_hard_link(package, served, error);
+        if (error && !fs::copy_file(package, served, error)) {
+            error_ = "cannot serve " + package.string() + ": " + error.message();
+            return false;
+        }
     }
-    std::ofstream(services_->dataFolder() / "orvelleex") << configurationDocument(packageUrl());
+    std::ofstream(services_->dataFolder() / "orvelleex") << configurationDocument(services_->baseUrl());
     if (!writeIcon(files / "icon.png")) {
         error_ = "cannot write the game icon";
         return false;
@@ -362,12 +385,27 @@ bool MainJob::prepareUser() {
     return !error;
 }
 
-std::string MainJob::packageUrl() const {
-    return services_->baseUrl() + packagePath();
+std::string MainJob::packagePath(const std::string& entry) const {
+    for (const EditionPackage& edition : kEditionPackages) {
+        if (entry == edition.entry)
+            return std::string("/") + edition.file;
+    }
+    return {};
 }
 
-std::string MainJob::packagePath() const {
-    return std::string("/") + kPackageName;
+std::string MainJob::requestedPackage() const {
+    for (const std::string& line : services_->readLines("arrivals.jsonl")) {
+        rapidjson::Document arrival;
+        arrival.Parse(line.c_str(), line.size());
+        if (arrival.HasParseError() || !arrival.IsObject() || !arrival.HasMember("path"))
+            continue;
+        const std::string path = text(arrival["path"]);
+        for (const EditionPackage& edition : kEditionPackages) {
+            if (path == packagePath(edition.entry))
+                return edition.entry;
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> MainJob::programEnvironment() const {
@@ -570,13 +608,11 @@ bool MainJob::waitForEvent(const std::string& key, std::chrono::milliseconds tim
 }
 
 std::string MainJob::installFolder() const {
-    std::istringstream registry(readFile(home_ / ".config/orvelle-registry/HKEY_CURRENT_USER.ini"));
-    std::string folder;
-    for (std::string line; std::getline(registry, line);) {
-        if (line.rfind("InstallDir=", 0) == 0)
-            folder = line.substr(11);
-    }
-    return folder;
+    return recordedInstall(home_).folder;
+}
+
+std::string MainJob::installKey() const {
+    return recordedInstall(home_).key;
 }
 
 std::string MainJob::playerRecord() const {
@@ -653,9 +689,11 @@ bool MainJob::playerAlive() const {
 }
 
 bool MainJob::packageServedWhole() const {
+    const std::string path = packagePath(requestedPackage());
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(services_->filesFolder() / kPackageName, error);
-    if (error)
+    const std::uintmax_t size =
+        fs::file_size(services_->filesFolder() / fs::path(path).relative_path(), error);
+    if (path.empty() || error)
         return false;
     std::vector<std::pair<std::uintmax_t, std::uintmax_t>> spans;
     for (const std::string& line : services_->readLines("deliveries.jsonl")) {
@@ -663,8 +701,8 @@ bool MainJob::packageServedWhole() const {
         delivery.Parse(line.c_str(), line.size());
         if (delivery.HasParseError() || !delivery.IsObject() || !delivery.HasMember("path") ||
             !delivery.HasMember("status") || !delivery.HasMember("first") || !delivery.HasMember("sent") ||
-            text(delivery["path"]) != packagePath() || !delivery["status"].IsInt() ||
-            !delivery["first"].IsUint64() || !delivery["sent"].IsUint64())
+            text(delivery["path"]) != path || !delivery["status"].IsInt() || !delivery["first"].IsUint64() ||
+            !delivery["sent"].IsUint64())
             continue;
         const int status = delivery["status"].GetInt();
         if (status == 200 || status == 206)

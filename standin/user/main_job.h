@@ -29,6 +29,17 @@ inline constexpr const char* kGameProfile =
 inline constexpr const char* kCustomGame =
     R"({"data": {"icon": "@BASE@/icon.png", "gameName": "Example Game", "appPackageName": "com.example.game"}})";
 
+// The configuration document's edition entries, and the file each one's own package is served as: every
+// edition has its package, whose installer records the folder under the registry key of its edition.
+struct EditionPackage {
+    const char* entry;
+    const char* file;
+};
+inline constexpr EditionPackage kEditionPackages[] = {
+    {"mnq", "mirelo3.run"},    {"mnq4", "mirelo4.run"},        {"mnq5", "mirelo5.run"},
+    {"mnq64", "mirelo64.run"}, {"mnq5(64)", "mirelo5-64.run"}, {"mnq9", "mirelo9.run"},
+    {"mnq14", "mirelo14.run"}};
+
 // Who starts the program, and how.
 enum class StartAs {
     // This process, with the job's private home.
@@ -51,7 +62,7 @@ struct JobSetup {
     std::vector<std::string> arguments{};
     // Extra "NAME=value" environment for the program and what it starts (the installer's knobs).
     std::vector<std::string> environment{};
-    // The signed package the services serve as the player's package.
+    // A signed package the services serve for every edition; "" serves each edition its own.
     std::string packageFile{};
     // The properties answer for the offer's OpenID (the services' "properties/<openid>.json"); "" for none.
     // "@BASE@" stands for the services' base URL; the services always serve a game icon at "/icon.png".
@@ -111,9 +122,10 @@ class MainJob {
     // What stands in for root's home when the program starts as root (empty folder; unused otherwise).
     const std::filesystem::path& rootHome() const { return rootHome_; }
     const std::filesystem::path& program() const { return program_; }
-    // Where the services serve the package ("http://127.0.0.1:<port>/<name>"), and its URL path.
-    std::string packageUrl() const;
-    std::string packagePath() const;
+    // The URL path of an edition entry's package ("/<file>"), "" for an entry not served.
+    std::string packagePath(const std::string& entry) const;
+    // The edition entry whose package the services were asked for first, "" while none.
+    std::string requestedPackage() const;
 
     // Starts the published program (again: a second copy); its process id, or -1. Output goes to
     // "program.out".
@@ -128,8 +140,10 @@ class MainJob {
     std::vector<ReceivedEvent> events() const;
     // Waits until the service holds an event of `key`; false after `timeout`.
     bool waitForEvent(const std::string& key, std::chrono::milliseconds timeout) const;
-    // The folder the installer recorded ("InstallDir"), "" while none.
+    // The folder the installer recorded ("InstallDir"), "" while none, and the registry key it recorded it
+    // under.
     std::string installFolder() const;
+    std::string installKey() const;
     // The records the player and its console tool left in the install folder ("" while none).
     std::string playerRecord() const;
     std::string consoleRecord() const;
@@ -139,7 +153,8 @@ class MainJob {
     bool waitForPlayer(std::chrono::milliseconds timeout) const;
     // True while the installed player's process runs (and is no zombie).
     bool playerAlive() const;
-    // True when the services' answers to the package's requests (200 and 206) sent every byte of it.
+    // True when the services' answers to the requested package's requests (200 and 206) sent every byte
+    // of it.
     bool packageServedWhole() const;
     // The desktop launchers: file name and content.
     std::map<std::string, std::string> launchers() const;

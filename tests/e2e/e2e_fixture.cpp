@@ -66,8 +66,6 @@ void EndToEndTest::watch() {
 }
 
 standin::MainJob& EndToEndTest::prepare(standin::JobSetup setup) {
-    if (setup.packageFile.empty())
-        setup.packageFile = MIRELO_JOB_PACKAGE;
     job = std::make_unique<standin::MainJob>(folder->path() / "run", std::move(setup));
     EXPECT_TRUE(job->ready()) << job->error();
     return *job;

@@ -30,8 +30,7 @@ class EndToEndTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Prepares the run (the folder, and the package unless given, are filled in); fails the test when it
-    // cannot.
+    // Prepares the run (the folder is filled in); fails the test when it cannot.
     standin::MainJob& prepare(standin::JobSetup setup);
     // Starts the program; the driver works its windows.
     standin::WindowDriver start();

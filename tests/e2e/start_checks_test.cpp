@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -25,42 +26,87 @@ std::map<std::string, std::string> machineWithoutVirtualisation() {
             {"/sys/class/dmi/id/board_vendor", "Maker Y\n"}};
 }
 
-TEST_F(EndToEndTest, VirtualisationOffOffersMirelo5AndEitherAnswerInstalls) {
-    struct Case {
-        const char* what;
-        const char*
-            keys;  // the offer box opens on its default button, "下载Mirelo 5"; Tab goes on from there
-        const char* answer;
-    };
-    for (const Case c : {Case{"Mirelo 5", "Return", "downloader_no_vt_mr5_click_mr5"},
-                         Case{"Mirelo 9", "Tab Return", "downloader_no_vt_mr5_click_mr9"}}) {
-        SCOPED_TRACE(c.what);
-        folder = std::make_unique<standin::TempFolder>();
-        prepare({.offerName = kPlainOffer,
-                 .machineFiles = machineWithoutVirtualisation(),
-                 .kvmDevice = (folder->path() / "no-kvm").string()});
-        const standin::WindowDriver driver = start();
-        ASSERT_TRUE(job->waitForLog("vt open status ", left()));
-        ASSERT_NE(job->programLog().find("vt open status 0"), std::string::npos) << job->programLog();
-        const auto offer = driver.waitForOtherWindow(standin::kMainWindow, left());
-        ASSERT_TRUE(offer) << "no Mirelo 5 offer";
-        ASSERT_TRUE(driver.pressKeys(*offer, c.keys));
-        ASSERT_EQ(standin::pressInstall(*job, driver, left()), "");
-        ASSERT_TRUE(job->waitForPlayer(left()));
-        EXPECT_EQ(exitStatus(), 0);
+struct OfferCase {
+    const char* name;
+    // The offer box opens on its default button, "下载Mirelo 5"; Tab goes on from there.
+    const char* keys;
+    const char* answer;
+    // Install pressed while the offer still waits for its answer, before the window is ready.
+    bool installFirst;
+    // The edition entry whose package the run installs, and the key its installer records.
+    const char* entry;
+    const char* installKey;
+};
 
-        const auto events = job->events();
-        ASSERT_GE(events.size(), 3u);
-        EXPECT_EQ(events[1].key, "downloader_no_vt_mr5_display");
-        // A machine without a mainboard to query sends both empty.
-        const bool board = fs::exists("/sys/class/dmi/id/board_name");
-        EXPECT_EQ(events[1].members.at("motherboard_brand"), board ? "Maker Y" : "");
-        EXPECT_EQ(events[1].members.at("motherboard_name"), board ? "Board X1" : "");
-        EXPECT_EQ(events[2].key, c.answer);
-        expectEveryEventInCatalogue(events);
-        job.reset();
-    }
+void PrintTo(const OfferCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class VirtualisationOffTest : public EndToEndTest, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(VirtualisationOffTest, OffersMirelo5AndTheAnswerDecidesTheEdition) {
+    const OfferCase& c = GetParam();
+    prepare({.offerName = kPlainOffer,
+             .machineFiles = machineWithoutVirtualisation(),
+             .kvmDevice = (folder->path() / "no-kvm").string()});
+    const standin::WindowDriver driver = start();
+    ASSERT_TRUE(job->waitForLog("vt open status ", left()));
+    ASSERT_NE(job->programLog().find("vt open status 0"), std::string::npos) << job->programLog();
+    const auto offer = driver.waitForOtherWindow(standin::kMainWindow, left());
+    ASSERT_TRUE(offer) << "no Mirelo 5 offer";
+    if (c.installFirst) {
+        ASSERT_TRUE(job->waitForLog(standin::kInstallShownLog, left()));
+        // The user drags the offer off the main window to reach Install under it.
+        const auto main = driver.windowOf(standin::kMainWindow);
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(standin::runXdotool("windowmove --sync " + std::to_string(offer->id) + " " +
+                                        std::to_string(main->x) + " " +
+                                        std::to_string(main->y + main->height)));
+        ASSERT_TRUE(driver.click(standin::kMainWindow, "installnowbtn"));
+    }
+    ASSERT_TRUE(driver.pressKeys(*offer, c.keys));
+    // Pressed before the answer, Install waits for it and then goes on by itself.
+    const standin::StepError error = c.installFirst ? standin::awaitPackageRequest(*job, left())
+                                                    : standin::pressInstall(*job, driver, left());
+    ASSERT_EQ(error, "");
+    ASSERT_TRUE(job->waitForPlayer(left()));
+    EXPECT_EQ(exitStatus(), 0);
+
+    // The answer's edition was installed, and no other edition's package was asked for: a press that did
+    // not wait for the answer would have fetched Mirelo 9.
+    EXPECT_EQ(job->requestedPackage(), c.entry);
+    for (const standin::EditionPackage& edition : standin::kEditionPackages) {
+        if (edition.entry != std::string(c.entry)) {
+            EXPECT_EQ(job->services().arrivals(job->packagePath(edition.entry)), 0u) << edition.entry;
+        }
+    }
+    EXPECT_TRUE(job->packageServedWhole());
+    EXPECT_EQ(job->installKey(), c.installKey);
+    const auto events = job->events();
+    const auto at = [&events](const std::string& key) {
+        return std::find_if(events.begin(), events.end(), [&key](const auto& e) { return e.key == key; }) -
+               events.begin();
+    };
+    ASSERT_EQ(at("downloader_no_vt_mr5_display"), 1);
+    ASSERT_LT(at(c.answer), std::ssize(events));
+    ASSERT_LT(at("downloader_start_install"), std::ssize(events));
+    // The answer is reported once its action ran: after the installation it resumed, when Install waited.
+    EXPECT_EQ(at(c.answer) > at("downloader_start_install"), c.installFirst);
+    // A machine without a mainboard to query sends both empty.
+    const bool board = fs::exists("/sys/class/dmi/id/board_name");
+    EXPECT_EQ(events[1].members.at("motherboard_brand"), board ? "Maker Y" : "");
+    EXPECT_EQ(events[1].members.at("motherboard_name"), board ? "Board X1" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VirtualisationOffTest,
+    ::testing::Values(OfferCase{"Mirelo5", "Return", "downloader_no_vt_mr5_click_mr5", false, "mnq5",
+                                "Software\\orvelle\\Mirelo"},
+                      OfferCase{"Mirelo9", "Tab Return", "downloader_no_vt_mr5_click_mr9", false, "mnq9",
+                                "Software\\orvelle\\Mirelo9"},
+                      OfferCase{"InstallPressedBeforeTheAnswerMirelo5", "Return",
+                                "downloader_no_vt_mr5_click_mr5", true, "mnq5", "Software\\orvelle\\Mirelo"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
     prepare({.offerName = kPlainOffer});

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "standin/programs/package_payload.h"
 #include "standin/services/harness/temp_folder.h"
 #include "standin/signer/package_layout.h"
 #include "utility/unique_fd.h"
@@ -37,6 +38,7 @@ struct PackCase {
     std::string name;
     std::optional<std::uint64_t> padTo;
     bool packs;
+    std::string installKey = "";
 };
 
 void PrintTo(const PackCase& c, std::ostream* out) {
@@ -59,7 +61,8 @@ TEST_P(PackagePackerTest, LaysOutProgramPayloadPaddingAndTrailer) {
     const std::string out = folder.file("package.run");
 
     std::string why;
-    const bool packed = standin::packPackage({installer, folder.file("payload"), c.padTo, out}, &why);
+    const bool packed =
+        standin::packPackage({installer, folder.file("payload"), c.padTo, out, c.installKey}, &why);
 
     ASSERT_EQ(packed, c.packs) << why;
     if (!packed) {
@@ -73,8 +76,10 @@ TEST_P(PackagePackerTest, LaysOutProgramPayloadPaddingAndTrailer) {
     EXPECT_EQ(bytes.substr(0, program.size()), program);
     EXPECT_EQ(trailer->payloadOffset, program.size());
     const std::size_t payloadEnd = trailer->payloadOffset + trailer->payloadSize;
-    EXPECT_EQ(untar(bytes.substr(trailer->payloadOffset, trailer->payloadSize)),
-              (std::map<std::string, std::string>{{"a.txt", "first"}, {"big.bin", big}}));
+    std::map<std::string, std::string> payload{{"a.txt", "first"}, {"big.bin", big}};
+    if (!c.installKey.empty())
+        payload[standin::kInstallKeyEntry] = c.installKey;
+    EXPECT_EQ(untar(bytes.substr(trailer->payloadOffset, trailer->payloadSize)), payload);
     EXPECT_EQ(bytes.size(), c.padTo.value_or(payloadEnd + standin::kPackageTrailerSize));
     const std::size_t padding = bytes.size() - standin::kPackageTrailerSize - payloadEnd;
     EXPECT_EQ(bytes.substr(payloadEnd, padding), std::string(padding, '\0'));
@@ -85,7 +90,9 @@ TEST_P(PackagePackerTest, LaysOutProgramPayloadPaddingAndTrailer) {
 INSTANTIATE_TEST_SUITE_P(Packages, PackagePackerTest,
                          ::testing::Values(PackCase{"Unpadded", std::nullopt, true},
                                            PackCase{"PaddedToOneMebibyte", 1u << 20, true},
-                                           PackCase{"PadSmallerThanThePackage", 4096, false}),
+                                           PackCase{"PadSmallerThanThePackage", 4096, false},
+                                           PackCase{"WithInstallKey", std::nullopt, true,
+                                                    "Software\\orvelle\\Mirelo9"}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
