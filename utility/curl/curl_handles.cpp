@@ -1,9 +1,11 @@
 #include "utility/curl/curl_handles.h"
 
+#include <gio/gio.h>
 #include <strings.h>
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "base/log/log.h"
 
@@ -117,8 +119,54 @@ void watchTransfer(CURL* handle, TransferWatch& watch) {
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
 }
 
+namespace {
+
+// A proxy URI of GIO in libcurl's spelling, or nothing when libcurl cannot speak to that kind of proxy.
+// GIO's SOCKS proxies hand the host name to the proxy, which libcurl calls "socks5h".
+std::optional<std::string> curlProxy(const std::string& uri) {
+    const std::string::size_type colon = uri.find("://");
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string scheme = uri.substr(0, colon);
+    const std::string rest = uri.substr(colon);
+    if (scheme == "http" || scheme == "https" || scheme == "socks4" || scheme == "socks4a")
+        return uri;
+    if (scheme == "socks" || scheme == "socks5")
+        return "socks5h" + rest;
+    return std::nullopt;
+}
+
+curl_socket_t refuseSocket(void*, curlsocktype, curl_sockaddr*) {
+    return CURL_SOCKET_BAD;
+}
+
+}  // namespace
+
+bool routeLikeTheDesktop(CURL* handle, const std::string& url) {
+    GError* error = nullptr;
+    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, &error);
+    std::optional<std::string> proxy;
+    if (!proxies) {
+        LOGT("utility::curl::routeLikeTheDesktop", "proxy lookup failed! %s", error->message);
+        g_error_free(error);
+    }
+    for (gchar** entry = proxies; entry && *entry && !proxy; ++entry)
+        proxy = std::string(*entry) == "direct://" ? std::optional<std::string>("") : curlProxy(*entry);
+    g_strfreev(proxies);
+    if (!proxy) {
+        // No route the platform stack would take either: the transfer fails before it connects.
+        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &refuseSocket);
+        return false;
+    }
+    // Set either way, so that libcurl never reads the proxy variables on its own.
+    curl_easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    return true;
+}
+
 void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard) {
     restrictToHttp(handle);
+    routeLikeTheDesktop(handle, url);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     followRedirects(handle, maxRedirects, guard);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,

@@ -60,8 +60,13 @@ struct TransferWatch {
 };
 void watchTransfer(CURL* handle, TransferWatch& watch);
 
-// The settings every transfer shares: http and https only, the redirect rule, the connect time-out,
-// the user agent line, no signals. `guard` must outlive the transfer.
+// Takes the route GIO's proxy resolver gives `url` (the desktop's proxy settings, or http_proxy,
+// https_proxy and no_proxy where the desktop has none), the route the platform stack takes too. When
+// there is none libcurl can take, the transfer fails to connect; false then.
+bool routeLikeTheDesktop(CURL* handle, const std::string& url);
+
+// The settings every transfer shares: http and https only, the desktop's proxy route, the redirect rule,
+// the connect time-out, the user agent line, no signals. `guard` must outlive the transfer.
 void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard);
 
 }  // namespace utility::curl
