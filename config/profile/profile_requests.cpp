@@ -8,10 +8,14 @@
 #include "config/profile/safe_file_name.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
+#include "utility/transfer/fallback_chain.h"
 #include "utility/ufile.h"
 
 namespace config::profile {
 namespace {
+
+using utility::transfer::runFallbackChain;
+using utility::transfer::Stack;
 
 constexpr int kPostAttempts = 2;
 constexpr auto kPostRetryPause = std::chrono::milliseconds(200);
@@ -23,14 +27,16 @@ constexpr std::uint64_t kSmallestCurlImage = 5120;
 }  // namespace
 
 bool fetchDocument(const Transfers& transfers, const std::string& url, std::string& out) {
-    if (transfers.documents.download2mem(out, url))
-        return true;
-    out.clear();
-    MRCurlDownloader curl;
-    if (curl.downloadMemory(url, {}, out, &transfers.cancel))
-        return true;
-    out.clear();
-    return false;
+    const bool fetched = runFallbackChain(
+        "config::profile::fetchDocument", {{Stack::kPlatform, url}, {Stack::kCurl, url}},
+        {[&](const std::string& from) { return transfers.documents.download2mem(out, from); },
+         [&](const std::string& from) {
+             out.clear();
+             return MRCurlDownloader().downloadMemory(from, {}, out, &transfers.cancel);
+         }});
+    if (!fetched)
+        out.clear();
+    return fetched;
 }
 
 bool postWithRetry(const Transfers& transfers, const char* tag, const std::string& url,
@@ -50,15 +56,20 @@ bool postWithRetry(const Transfers& transfers, const char* tag, const std::strin
 }
 
 bool downloadImage(const Transfers& transfers, const std::string& url, const std::string& path) {
-    if (transfers.images.download2file(url, path, utility::transfer::kImageCap))
-        return true;
-    MRCurlDownloader curl;
-    std::uint64_t size = 0;
-    if (curl.downloadFile(path, url, {}, utility::transfer::kImageCap, &transfers.cancel) &&
-        utility::ufile::getFileSize(path, size) && size > kSmallestCurlImage)
-        return true;
-    utility::ufile::removeFile(path);
-    return false;
+    const bool fetched =
+        runFallbackChain("config::profile::downloadImage", {{Stack::kPlatform, url}, {Stack::kCurl, url}},
+                         {[&](const std::string& from) {
+                              return transfers.images.download2file(from, path, utility::transfer::kImageCap);
+                          },
+                          [&](const std::string& from) {
+                              std::uint64_t size = 0;
+                              return MRCurlDownloader().downloadFile(
+                                         path, from, {}, utility::transfer::kImageCap, &transfers.cancel) &&
+                                     utility::ufile::getFileSize(path, size) && size > kSmallestCurlImage;
+                          }});
+    if (!fetched)
+        utility::ufile::removeFile(path);
+    return fetched;
 }
 
 std::string profileImagePath(const std::string& openId, const char* suffix) {

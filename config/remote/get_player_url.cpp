@@ -10,6 +10,7 @@
 #include "utility/http/http_downloader.h"
 #include "utility/json/json_reader.h"
 #include "utility/own_file.h"
+#include "utility/transfer/fallback_chain.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
 
@@ -35,13 +36,19 @@ void QVDownloaderModel::_threadGetPlayerUrl() {
         if (!read.ok())
             LOGP("read %s failed! errno = %d", overridePath.c_str(), read.error);
     } else {
+        using utility::transfer::Stack;
         const std::string url = ConfigImp::instance().getConfigUrl();
-        if (!configDownloader.download2mem(response, url) && !exitFlag.load()) {
-            LOGP("error 1");
-            response.clear();
-            MRCurlDownloader curl;
-            curl.downloadMemory(url, {}, response, &exitFlag);
-        }
+        utility::transfer::runFallbackChain("QVDownloaderModel::_threadGetPlayerUrl",
+                                            {{Stack::kPlatform, url}, {Stack::kCurl, url, "error 1"}},
+                                            {[this, &response](const std::string& from) {
+                                                 return configDownloader.download2mem(response, from);
+                                             },
+                                             [this, &response](const std::string& from) {
+                                                 response.clear();
+                                                 return MRCurlDownloader().downloadMemory(from, {}, response,
+                                                                                          &exitFlag);
+                                             }},
+                                            [this] { return !exitFlag.load(); });
     }
     LOGP("get config end");
 

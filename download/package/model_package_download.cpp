@@ -13,6 +13,7 @@
 #include "report/reporter.h"
 #include "report/upload/failure_reports.h"
 #include "utility/network_state.h"
+#include "utility/transfer/fallback_chain.h"
 #include "utility/transfer/transfer_rules.h"
 #include "utility/ufile.h"
 
@@ -123,20 +124,18 @@ void QVDownloaderModel::_threadDownloadPlayer() {
     std::string errorText;
     // Part files an earlier run left of this very package are resumed (they are bound to its size and
     // version); a disk that cannot be written is not helped by another method or mirror.
-    bool ok = _downloadByHttpMultiThread(config.url, true, error, errorDetail);
-    const auto tryNext = [&] { return !ok && !exitFlag && error != utility::transfer::kLocalWriteError; };
-    if (tryNext()) {
-        LOGP("download by spare");
-        ok = _downloadByHttpMultiThread(config.url_spare, true, error, errorDetail);
-    }
-    if (tryNext()) {
-        LOGP("download by curl");
-        ok = _downloadByCurlMultiThread(config.url, error, errorDetail, errorText);
-    }
-    if (tryNext()) {
-        LOGP("download by curl spare");
-        ok = _downloadByCurlMultiThread(config.url_spare, error, errorDetail, errorText);
-    }
+    using utility::transfer::Stack;
+    bool ok = utility::transfer::runFallbackChain(
+        "QVDownloaderModel::_threadDownloadPlayer",
+        {{Stack::kPlatform, config.url},
+         {Stack::kPlatform, config.url_spare, "download by spare"},
+         {Stack::kCurl, config.url, "download by curl"},
+         {Stack::kCurl, config.url_spare, "download by curl spare"}},
+        {[&](const std::string& url) { return _downloadByHttpMultiThread(url, true, error, errorDetail); },
+         [&](const std::string& url) {
+             return _downloadByCurlMultiThread(url, error, errorDetail, errorText);
+         }},
+        [&] { return !exitFlag && error != utility::transfer::kLocalWriteError; });
     if (exitFlag)
         return;
     std::optional<download::VerifiedPackage> package;

@@ -8,6 +8,7 @@
 #include "install/setup/game_names.h"
 #include "utility/command_line.h"
 #include "utility/process.h"
+#include "utility/transfer/fallback_chain.h"
 #include "utility/ufile.h"
 
 namespace install {
@@ -45,13 +46,14 @@ void _threadDownloadApk(const std::vector<AppInfo>& apps, const std::string& ins
         const std::string temporary = path + ".tmp";
         utility::ufile::removeFile(temporary);
         LOGT(kTag, "apkPath:%s", temporary.c_str());
-        if (!hooks.download(app.downloadUrl, temporary)) {
-            LOGT(kTag, "download apk error. try");
-            if (!hooks.download(app.downloadUrl, temporary)) {
-                LOGT(kTag, "download apk by mrcurl");
-                hooks.downloadFallback(app.downloadUrl, temporary);
-            }
-        }
+        using utility::transfer::Stack;
+        utility::transfer::runFallbackChain(
+            kTag,
+            {{Stack::kPlatform, app.downloadUrl},
+             {Stack::kPlatform, app.downloadUrl, "download apk error. try"},
+             {Stack::kCurl, app.downloadUrl, "download apk by mrcurl"}},
+            {[&](const std::string& url) { return hooks.download(url, temporary); },
+             [&](const std::string& url) { return hooks.downloadFallback(url, temporary); }});
         std::uint64_t size = 0;
         utility::ufile::getFileSize(temporary, size);
         LOGT(kTag, "apk size:%ld", static_cast<long>(size));
