@@ -15,8 +15,6 @@
 
 namespace {
 
-using utility::transfer::kUserAgent;
-
 const download::SegmentedFlavour kHttpFlavour{
     "MRMulHttpDownloader::downloadFile", "MRMulHttpDownloader::_threadItemDownload", 60, true, true, -21,
     utility::transfer::kLocalWriteError};
@@ -51,8 +49,7 @@ bool MRMulHttpDownloader::getFileSize(const std::string& url, std::uint64_t& siz
     download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
     int code = 0;
     bool connected = false;
-    if (!exchange.send(url, {{"User-Agent", kUserAgent}, {"Accept", "*/*"}, {"Pragma", "no-cache"}},
-                       cancellable_, code, connected)) {
+    if (!exchange.send(url, {{"Accept", "*/*"}, {"Pragma", "no-cache"}}, cancellable_, code, connected)) {
         errorDetail = code;
         error = -2;
         LOGP("response info: %d content: %s", code, "");
@@ -129,7 +126,6 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     std::vector<std::pair<std::string, std::string>> headers = {
         {"Content-Type", "application/x-www-form-urlencoded"},
         {"Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(part->end)},
-        {"User-Agent", kUserAgent},
         {"Accept", "*/*"},
         {"Pragma", "no-cache"},
         {"Cache-Control", "no-cache"},

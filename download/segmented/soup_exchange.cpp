@@ -4,6 +4,7 @@
 
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/connect_deadline.h"
+#include "utility/http/platform_session.h"
 #include "utility/http/redirect_rule.h"
 #include "utility/transfer/transfer_rules.h"
 
@@ -56,9 +57,7 @@ bool SoupExchange::send(const std::string& url,
                         const std::vector<std::pair<std::string, std::string>>& headers,
                         GCancellable* cancellable, int& errorCode, bool& connected) {
     base::ThreadDefaultContext inContext(context_);
-    session_ =
-        soup_session_new_with_options("timeout", timeoutSeconds_, "idle-timeout", timeoutSeconds_, nullptr);
-    soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
+    session_ = utility::newPlatformSession(timeoutSeconds_);
     GUri* target = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
     if (!target) {
         errorCode = G_URI_ERROR_FAILED;
@@ -96,8 +95,7 @@ bool SoupExchange::send(const std::string& url,
 
 bool SoupExchange::sendOnce(GUri* target, const std::vector<std::pair<std::string, std::string>>& headers,
                             GCancellable* cancellable, int& errorCode, bool& connected) {
-    message_ = soup_message_new_from_uri("GET", target);
-    soup_message_add_flags(message_, SOUP_MESSAGE_NO_REDIRECT);
+    message_ = utility::newPlatformGet(target);
     SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message_);
     for (const auto& [name, value] : headers)
         soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());

@@ -28,9 +28,9 @@ class SoupExchange {
     SoupExchange(const SoupExchange&) = delete;
     SoupExchange& operator=(const SoupExchange&) = delete;
 
-    // Sends the GET with `headers` (name, value) and waits for the answer's headers, following redirects
-    // by the redirect rule. False with the GError code in `errorCode`; `connected` says whether a
-    // connection had been made.
+    // Sends the GET with the program's user agent and `headers` (name, value), and waits for the answer's
+    // headers, following redirects by the redirect rule. False with the GError code in `errorCode`;
+    // `connected` says whether a connection had been made.
     bool send(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
               GCancellable* cancellable, int& errorCode, bool& connected);
 

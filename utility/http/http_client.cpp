@@ -8,6 +8,7 @@
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/chunked_body.h"
 #include "utility/http/connect_deadline.h"
+#include "utility/http/platform_session.h"
 #include "utility/http/redirect_rule.h"
 
 namespace utility {
@@ -69,11 +70,9 @@ GInputStream* connectionStream(GInputStream* body) {
 }
 
 SoupMessage* newRequest(GUri* uri) {
-    SoupMessage* message = soup_message_new_from_uri("GET", uri);
-    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessage* message = newPlatformGet(uri);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
     soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
-    soup_message_headers_append(headers, "User-Agent", transfer::kUserAgent);
     // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
     soup_message_headers_append(headers, "Accept", "*/*");
     soup_message_headers_append(headers, "Pragma", "no-cache");
@@ -109,10 +108,7 @@ bool CHttpClient::openUrl(const std::string& url, IHttpClientSink* sink) {
     close();
     sink_ = sink;
     base::ThreadDefaultContext inContext(context_);
-    // One I/O time-out covers connecting, waiting for the reply and every read of the body. Bodies are
-    // passed on as sent, so no content decoding (and no Accept-Encoding).
-    session_ = soup_session_new_with_options("timeout", timeoutSeconds_, nullptr);
-    soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
+    session_ = newPlatformSession(timeoutSeconds_);
 
     GError* parseError = nullptr;
     uri_ = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &parseError);
