@@ -212,13 +212,8 @@ class QVDownloaderModel {
 
     // --- Package download (download/segmented) ---
 
-    // The segmented downloads' thread count: 2, or 1 when the size request took more than 400 ms, or
-    // the count remembered from an earlier attempt; never more than the processors. Remembers it.
-    int calcThreadCount(long long sizeRequestMs);
-    // The remembered thread count, -1 when none.
-    int getThreadCount() const { return threadCount.load(); }
-    void setThreadCount(int count) { threadCount = count; }
-
+    // The segmented downloads' thread count remembered between attempts, -1 when none: 2, or 1 when
+    // the size request took more than 400 ms; never more than the processors.
     std::atomic<int> threadCount{-1};
 
     // --- Package download (download/package) ---

@@ -165,14 +165,14 @@ void QVDownloaderModel::_threadDownloadPlayer() {
 
 bool QVDownloaderModel::_downloadByHttpMultiThread(const std::string& url, bool resumeFlag, int& error,
                                                    int& errorDetail) {
-    MRMulHttpDownloader downloader(*this);
+    MRMulHttpDownloader downloader({exitFlag, threadCount});
     downloader.setProgressCallback(progressRelay(*this, false));
     return downloader.downloadFile(url, packageFilePath(), resumeFlag, error, errorDetail);
 }
 
 bool QVDownloaderModel::_downloadByCurlMultiThread(const std::string& url, int& error, int& errorDetail,
                                                    std::string& errorText) {
-    MRMulCurlDownloader downloader(*this);
+    MRMulCurlDownloader downloader({exitFlag, threadCount});
     downloader.setProgressCallback(progressRelay(*this, true));
     const bool ok = downloader.downloadFile(url, packageFilePath(), true, error, errorDetail);
     errorText = downloader.lastErrorText();

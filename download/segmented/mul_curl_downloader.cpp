@@ -38,8 +38,8 @@ struct MRMulCurlDownloader::PartSink {
     bool checked = false;
 };
 
-MRMulCurlDownloader::MRMulCurlDownloader(QVDownloaderModel& model)
-    : SegmentedDownloader(kCurlFlavour, model) {}
+MRMulCurlDownloader::MRMulCurlDownloader(download::SegmentedRun run)
+    : SegmentedDownloader(kCurlFlavour, run) {}
 
 std::string MRMulCurlDownloader::lastErrorText() const {
     std::lock_guard lock(errorMutex_);

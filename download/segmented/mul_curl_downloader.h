@@ -2,7 +2,7 @@
 // MRMulCurlDownloader: a large file fetched over libcurl as parallel byte ranges into part files
 // "<target>.part<i>", then joined into the target. Part files survive a failed attempt, so the next
 // attempt on the same target resumes them. Each part is capped at 20 MiB/s; a part that moves less
-// than a byte a second for 60 s ends, and the model's exit flag ends every transfer within a second.
+// than a byte a second for 60 s ends, and the run's exit flag ends every transfer within a second.
 //
 // Error codes: -4 URL not usable; per part -100 no handle, -102 transfer failed (libcurl code), -103
 // status not 2xx or an answer that is not the range asked for (status); join -31 part file not opened
@@ -13,13 +13,12 @@
 #include <string>
 
 #include "download/segmented/segmented_downloader.h"
-#include "model/downloader_model.h"
 
 class MRMulCurlDownloader : public download::SegmentedDownloader {
   public:
     using MRMultiDownloadItemInfo = download::SegmentPart;
 
-    explicit MRMulCurlDownloader(QVDownloaderModel& model = QVDownloaderModel::instance());
+    explicit MRMulCurlDownloader(download::SegmentedRun run);
 
     // Blocks until the target is assembled (true) or the attempt failed; `error` and `errorDetail` are
     // written only on failure. `resumeFlag` is ignored: part files are always reused when they still

@@ -32,8 +32,8 @@ std::string validatorOf(const download::SoupExchange& exchange) {
 
 }  // namespace
 
-MRMulHttpDownloader::MRMulHttpDownloader(QVDownloaderModel& model)
-    : SegmentedDownloader(kHttpFlavour, model), cancellable_(g_cancellable_new()) {}
+MRMulHttpDownloader::MRMulHttpDownloader(download::SegmentedRun run)
+    : SegmentedDownloader(kHttpFlavour, run), cancellable_(g_cancellable_new()) {}
 
 MRMulHttpDownloader::~MRMulHttpDownloader() {
     g_object_unref(cancellable_);

@@ -1,7 +1,7 @@
 #pragma once
 // MRMulHttpDownloader: the segmented download of MRMulCurlDownloader over the desktop's own HTTP stack
 // (libsoup, synchronous, one session per part), sharing no transfer code with libcurl. Every wait on
-// the network ends after 60 s, and the model's exit flag ends every transfer within a second.
+// the network ends after 60 s, and the run's exit flag ends every transfer within a second.
 //
 // Error codes: size request -2 (no answer: the GError code; an answer not 2xx: its status); per part -4
 // URL not usable, -5 no connection, -7 request failed, -9 status not 2xx or an answer that is not the
@@ -13,7 +13,6 @@
 #include <string>
 
 #include "download/segmented/segmented_downloader.h"
-#include "model/downloader_model.h"
 
 typedef struct _GCancellable GCancellable;
 
@@ -21,7 +20,7 @@ class MRMulHttpDownloader : public download::SegmentedDownloader {
   public:
     using MRMultiDownloadItemInfo = download::SegmentPart;
 
-    explicit MRMulHttpDownloader(QVDownloaderModel& model = QVDownloaderModel::instance());
+    explicit MRMulHttpDownloader(download::SegmentedRun run);
     ~MRMulHttpDownloader() override;
 
     // As MRMulCurlDownloader::downloadFile; `resumeFlag` false discards the part files first. Any size

@@ -13,7 +13,7 @@
 #include "base/tasks/worker_thread.h"
 #include "download/segmented/part_binding.h"
 #include "download/segmented/part_join.h"
-#include "model/downloader_model.h"
+#include "download/segmented/thread_count.h"
 #include "utility/ufile.h"
 
 namespace download {
@@ -84,15 +84,15 @@ SegmentedDownloader::ExitWatch::~ExitWatch() {
     thread_.join();
 }
 
-SegmentedDownloader::SegmentedDownloader(const SegmentedFlavour& flavour, QVDownloaderModel& model)
-    : model_(model), flavour_(flavour) {}
+SegmentedDownloader::SegmentedDownloader(const SegmentedFlavour& flavour, SegmentedRun run)
+    : run_(run), flavour_(flavour) {}
 
 SegmentedDownloader::~SegmentedDownloader() {
     heartbeatTimer_.stop();
 }
 
 bool SegmentedDownloader::exitRequested() const {
-    return model_.exitFlag.load();
+    return run_.exitFlag.load();
 }
 
 bool SegmentedDownloader::shouldStop() const {
@@ -246,13 +246,13 @@ bool SegmentedDownloader::downloadParts(const std::string& path, bool resume, co
 
     if (utility::ufile::exists(path))
         utility::ufile::removeFile(path);
-    unsigned count = static_cast<unsigned>(model_.calcThreadCount(sizeRequestMs));
+    unsigned count = static_cast<unsigned>(calcThreadCount(run_.threadCount, sizeRequestMs));
     if (count > fileSize_)
         count = static_cast<unsigned>(fileSize_);
     const unsigned chosen = count;
     count = bindPartFiles(path, chosen, resume);
     if (count != chosen)
-        model_.setThreadCount(static_cast<int>(count));
+        run_.threadCount = static_cast<int>(count);
     LOGT(tag, "RTT is %d item %llu ", flavour_.rttValue, ull(fileSize_ / count));
 
     heartbeatTimer_.stop();
@@ -270,7 +270,7 @@ bool SegmentedDownloader::downloadParts(const std::string& path, bool resume, co
         LOGT(tag, "range ignored, one connection");
         for (const SegmentPart& part : parts)
             utility::ufile::removeFile(part.partPath);
-        model_.setThreadCount(1);
+        run_.threadCount = 1;
         writePartBinding(path, {fileSize_, 1, remote_.validator});
         heartbeat_->downloaded = 0;
         parts = splitRanges(url_, path, fileSize_, 1);

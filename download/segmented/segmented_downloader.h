@@ -22,9 +22,14 @@
 #include "download/segmented/segment_part.h"
 #include "utility/transfer/transfer_rules.h"
 
-class QVDownloaderModel;
-
 namespace download {
+
+// What a segmented download takes from the program that runs it: the flag that ends every transfer (the
+// user is quitting), and the thread count remembered between the downloads of a run (-1 until one chose).
+struct SegmentedRun {
+    const std::atomic<bool>& exitFlag;
+    std::atomic<int>& threadCount;
+};
 
 // (percent, file size, bytes in the part files); called on the window thread once a second.
 using SegmentedProgress = std::function<void(int percent, std::uint64_t fileSize, std::uint64_t downloaded)>;
@@ -49,7 +54,7 @@ struct SegmentedFlavour {
 
 class SegmentedDownloader {
   public:
-    SegmentedDownloader(const SegmentedFlavour& flavour, QVDownloaderModel& model);
+    SegmentedDownloader(const SegmentedFlavour& flavour, SegmentedRun run);
     virtual ~SegmentedDownloader();
     SegmentedDownloader(const SegmentedDownloader&) = delete;
     SegmentedDownloader& operator=(const SegmentedDownloader&) = delete;
@@ -61,7 +66,7 @@ class SegmentedDownloader {
     std::uint64_t fileSize() const { return fileSize_; }
 
   protected:
-    // Polls the model's exit flag while it lives and calls cancelTransfers() once it is set, so that a
+    // Polls the exit flag while it lives and calls cancelTransfers() once it is set, so that a
     // transfer blocked on the network ends within a second.
     class ExitWatch {
       public:
@@ -99,7 +104,7 @@ class SegmentedDownloader {
     const std::string& boundValidator() const { return remote_.validator; }
     const utility::transfer::StallRule& stallRule() const { return stallRule_; }
 
-    QVDownloaderModel& model_;
+    SegmentedRun run_;
     std::string url_;
     std::uint64_t fileSize_ = 0;
 

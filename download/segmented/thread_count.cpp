@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/log/log.h"
-#include "model/downloader_model.h"
 
 namespace download {
 
@@ -22,16 +21,18 @@ int chooseThreadCount(int remembered, long long sizeRequestMs, int processors) {
     return std::max(count, 1);
 }
 
-}  // namespace download
-
-int QVDownloaderModel::calcThreadCount(long long sizeRequestMs) {
-    const int remembered = getThreadCount();
-    if (remembered == -1 && sizeRequestMs > download::kSlowSizeRequestMs)
-        LOGP("use one thread");
+int calcThreadCount(std::atomic<int>& remembered, long long sizeRequestMs) {
+    // The lines keep the tag of the model's member they came from.
+    constexpr const char* kTag = "QVDownloaderModel::calcThreadCount";
+    const int known = remembered.load();
+    if (known == -1 && sizeRequestMs > kSlowSizeRequestMs)
+        LOGT(kTag, "use one thread");
     const int processors = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
-    LOGP("number of processors is %d", processors);
-    const int count = download::chooseThreadCount(remembered, sizeRequestMs, processors);
-    setThreadCount(count);
-    LOGP("count is %d", count);
+    LOGT(kTag, "number of processors is %d", processors);
+    const int count = chooseThreadCount(known, sizeRequestMs, processors);
+    remembered = count;
+    LOGT(kTag, "count is %d", count);
     return count;
 }
+
+}  // namespace download

@@ -36,7 +36,7 @@ TEST_P(SegmentedDownloadTest, DownloadsInTwoRangesAndJoins) {
     EXPECT_FALSE(fs::exists(part(0)));
     EXPECT_FALSE(fs::exists(part(1)));
     EXPECT_FALSE(fs::exists(target + ".parts"));
-    EXPECT_EQ(model.getThreadCount(), 2);
+    EXPECT_EQ(threadCount.load(), 2);
     std::vector<std::string> ranges = rangesAsked();
     std::sort(ranges.begin(), ranges.end());
     EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-8388608", "bytes=8388609-16777218"}));
@@ -172,7 +172,7 @@ TEST_P(SegmentedDownloadTest, ServerIgnoringRangeIsReadAsOneRange) {
     const Attempt attempt = download();
     ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
     EXPECT_TRUE(targetBytes() == content);
-    EXPECT_EQ(model.getThreadCount(), 1);
+    EXPECT_EQ(threadCount.load(), 1);
     EXPECT_TRUE(log.contains("range ignored, one connection"));
 }
 
@@ -215,8 +215,8 @@ TEST_P(SegmentedDownloadTest, PartsOfAnEarlierRunAreResumedInTheirSplit) {
     temp.write("install/player.exe.part0", content.substr(0, 5 * kMiB));
     temp.write("install/player.exe.part1", content.substr(8 * kMiB, 5 * kMiB));
 
-    QVDownloaderModel nextRun;
-    nextRun.setThreadCount(4);
+    std::atomic<int> nextRunThreads{4};
+    const download::SegmentedRun nextRun{exitFlag, nextRunThreads};
     const auto before = rangesAsked().size();
     Attempt attempt;
     if (isCurl())
@@ -227,7 +227,7 @@ TEST_P(SegmentedDownloadTest, PartsOfAnEarlierRunAreResumedInTheirSplit) {
                                                                attempt.detail);
     ASSERT_TRUE(attempt.ok) << attempt.error << " " << attempt.detail;
     EXPECT_TRUE(targetBytes() == content);
-    EXPECT_EQ(nextRun.getThreadCount(), 2);
+    EXPECT_EQ(nextRunThreads.load(), 2);
     auto ranges = rangesAsked();
     ranges.erase(ranges.begin(), ranges.begin() + static_cast<long>(before));
     for (auto& range : ranges)
@@ -258,7 +258,7 @@ TEST_P(SegmentedDownloadTest, QuittingEndsTransfersAndKeepsThePartFiles) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((!fs::exists(part(0)) || !fs::exists(part(1))) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        model.exitFlag = true;
+        exitFlag = true;
     });
     const auto started = std::chrono::steady_clock::now();
     const Attempt attempt = download();
@@ -314,11 +314,11 @@ TEST_P(SegmentedDownloadTest, HeartbeatReportsOnTheWindowThread) {
     Attempt attempt;
     std::thread worker([&] {
         if (isCurl()) {
-            MRMulCurlDownloader downloader(model);
+            MRMulCurlDownloader downloader(run());
             downloader.setProgressCallback(progress);
             attempt.ok = downloader.downloadFile(packageUrl(), target, true, attempt.error, attempt.detail);
         } else {
-            MRMulHttpDownloader downloader(model);
+            MRMulHttpDownloader downloader(run());
             downloader.setProgressCallback(progress);
             attempt.ok = downloader.downloadFile(packageUrl(), target, true, attempt.error, attempt.detail);
         }

@@ -39,11 +39,11 @@ void SegmentedFixture::servePackage(std::uint64_t bytes) {
 Attempt SegmentedFixture::download(bool resume) {
     Attempt attempt;
     if (isCurl()) {
-        MRMulCurlDownloader downloader(model);
+        MRMulCurlDownloader downloader(run());
         downloader.setStallRule(stall);
         attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
     } else {
-        MRMulHttpDownloader downloader(model);
+        MRMulHttpDownloader downloader(run());
         downloader.setStallRule(stall);
         attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
     }

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "model/downloader_model.h"
+#include "download/segmented/segmented_downloader.h"
 #include "standin/services/harness/standin_process.h"
 #include "standin/services/harness/temp_folder.h"
 #include "utility/transfer/transfer_rules.h"
@@ -52,7 +53,10 @@ class SegmentedFixture : public ::testing::TestWithParam<Kind> {
     std::unique_ptr<standin::StandinProcess> service;
     std::string content;
     std::string target;
-    QVDownloaderModel model;
+    // What the program hands each download: its exit flag and the thread count kept between attempts.
+    std::atomic<bool> exitFlag{false};
+    std::atomic<int> threadCount{-1};
+    download::SegmentedRun run() { return {exitFlag, threadCount}; }
     // The rule download() runs with.
     utility::transfer::StallRule stall;
 };

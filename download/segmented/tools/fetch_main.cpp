@@ -2,7 +2,7 @@
 // [--max-bytes N] [--resume] [--verbose]
 // Downloads one URL with one of the program's four clients. Exits 0 only when the client reports the
 // whole file; otherwise prints the error code, detail and last log line and exits 1 (2 for bad
-// arguments, 130 after SIGINT). SIGINT sets the model's exit flag. The last line is
+// arguments, 130 after SIGINT). SIGINT sets the exit flag. The last line is
 // "bytes=N seconds=S cpu_seconds=C max_rss_kib=M", M being this process's own peak (VmHWM).
 
 #include <glib-unix.h>
@@ -25,7 +25,6 @@
 #include "download/segmented/mul_http_downloader.h"
 #include "download/segmented/part_binding.h"
 #include "download/segmented/tools/fetch_options.h"
-#include "model/downloader_model.h"
 #include "utility/curl/curl_downloader.h"
 #include "utility/http/http_downloader.h"
 
@@ -48,7 +47,8 @@ struct Outcome {
     int detail = 0;
 };
 
-Outcome runFetch(const fetch::FetchOptions& options, utility::CHttpDownloader& platform) {
+Outcome runFetch(const fetch::FetchOptions& options, utility::CHttpDownloader& platform,
+                 download::SegmentedRun segmented) {
     Outcome outcome;
     auto progress = [](int percent, std::uint64_t size, std::uint64_t downloaded) {
         std::fprintf(stderr, "progress %d%% %llu/%llu\n", percent,
@@ -56,7 +56,7 @@ Outcome runFetch(const fetch::FetchOptions& options, utility::CHttpDownloader& p
     };
     switch (options.method) {
         case fetch::Method::kPlatformSegmented: {
-            MRMulHttpDownloader downloader;
+            MRMulHttpDownloader downloader(segmented);
             downloader.setProgressCallback(progress);
             outcome.ok = downloader.downloadFile(options.url, options.out, options.resume, outcome.error,
                                                  outcome.detail);
@@ -66,7 +66,7 @@ Outcome runFetch(const fetch::FetchOptions& options, utility::CHttpDownloader& p
             // This client always resumes what still belongs to the file; without --resume, forget the parts.
             if (!options.resume)
                 ::unlink(download::partBindingPath(options.out).c_str());
-            MRMulCurlDownloader downloader;
+            MRMulCurlDownloader downloader(segmented);
             downloader.setProgressCallback(progress);
             outcome.ok =
                 downloader.downloadFile(options.url, options.out, true, outcome.error, outcome.detail);
@@ -117,13 +117,14 @@ void printFigures(const std::string& out, std::chrono::steady_clock::time_point 
 struct Run {
     const fetch::FetchOptions* options;
     utility::CHttpDownloader* platform;
+    std::atomic<bool>* exitFlag;
     GMainLoop* loop;
     std::chrono::steady_clock::time_point started;
 };
 
 gboolean onInterrupt(gpointer data) {
     auto& run = *static_cast<Run*>(data);
-    QVDownloaderModel::instance().exitFlag = true;
+    *run.exitFlag = true;
     if (run.options->method == fetch::Method::kPlatform)
         run.platform->cancel();
     if (run.options->method == fetch::Method::kCurl) {
@@ -145,19 +146,18 @@ int main(int argc, char** argv) {
     }
     g_verbose = options->verbose;
     common::setLogSink(keepLogLine);
-    QVDownloaderModel& model = QVDownloaderModel::instance();
-    if (options->parts > 0)
-        model.setThreadCount(options->parts);
+    std::atomic<bool> exitFlag{false};
+    std::atomic<int> threadCount{options->parts > 0 ? options->parts : -1};
 
     TaskDispatcher::create();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     utility::CHttpDownloader platform(60);
-    Run run{&*options, &platform, loop, std::chrono::steady_clock::now()};
+    Run run{&*options, &platform, &exitFlag, loop, std::chrono::steady_clock::now()};
     g_unix_signal_add(SIGINT, onInterrupt, &run);
 
     Outcome outcome;
     std::thread worker([&] {
-        outcome = runFetch(*options, platform);
+        outcome = runFetch(*options, platform, {exitFlag, threadCount});
         postToUi([loop] { g_main_loop_quit(loop); });
     });
     g_main_loop_run(loop);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         std::printf("error=%d detail=%d log=%s\n", outcome.error, outcome.detail, g_lastLogLine.c_str());
     }
     printFigures(options->out, run.started);
-    if (model.exitFlag)
+    if (exitFlag)
         return 130;
     return outcome.ok ? 0 : 1;
 }
