@@ -5,7 +5,10 @@
 #
 # Installs nginx and aria2 with apt-get for this measurement, serves a 256 MiB and a 1 GiB file from a
 # local nginx (one server that limits each connection to 20 MiB/s, one that does not), and prints the
-# median of 3 runs of each figure: throughput (MiB/s), CPU seconds per GiB, peak resident memory.
+# median of 3 runs of each figure: throughput (MiB/s), CPU seconds per GiB, peak resident memory. Every
+# tool is timed by the same wrapper (/usr/bin/time, whole process) and every output is compared with its
+# source byte for byte; a wrong output ends the script. The ratios at the end set the program's routes
+# against aria2c, the server's limit and the same join done by cat.
 set -euo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd)
@@ -63,69 +66,114 @@ OUT=$WORK/out/file
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-# One run of mirelo-fetch; prints "seconds cpu_seconds max_rss_kib".
-fetch_once() {
-    rm -f "$OUT" "$OUT".part* "$OUT".parts
-    "$FETCH" "$@" --out "$OUT" 2>/dev/null | tail -n 1 |
-        sed -E 's/.*seconds=([0-9.]+) cpu_seconds=([0-9.]+) max_rss_kib=([0-9]+)/\1 \2 \3/'
-}
-# One run of another program under /usr/bin/time; prints "seconds cpu_seconds max_rss_kib".
+# SOURCE COMMAND...: one run under /usr/bin/time; prints "seconds cpu_seconds max_rss_kib" when the
+# command succeeded and its output equals SOURCE, else says what went wrong and ends the script.
 timed_once() {
-    rm -f "$OUT" "$OUT".part* "$OUT".aria2
-    /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >/dev/null 2>&1
+    local source=$1
+    shift
+    if ! /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/stderr"; then
+        echo "FAILED: $*" >&2
+        tail -n 3 "$WORK/stderr" >&2
+        exit 1
+    fi
+    if ! cmp -s "$source" "$OUT"; then
+        echo "WRONG OUTPUT: $* did not reproduce $source" >&2
+        exit 1
+    fi
     awk '{print $1, $2 + $3, $4}' "$WORK/time"
 }
-# NAME BYTES KIND ARGS...: medians of RUNS runs, as a row.
+clean_out() { rm -f "$OUT" "$OUT".part* "$OUT".parts "$OUT".aria2; }
+fetch_once() {
+    local source=$1
+    shift
+    clean_out
+    timed_once "$source" "$FETCH" "$@" --out "$OUT"
+}
+aria2_once() {
+    clean_out
+    timed_once "$1" aria2c -x2 -s2 --file-allocation=none --allow-overwrite=true --auto-file-renaming=false \
+        -d "$WORK/out" -o file "$2"
+}
+curl_once() {
+    clean_out
+    timed_once "$1" curl -s -f -o "$OUT" "$2"
+}
+
+# KEY NAME BYTES KIND ARGS...: medians of RUNS runs, as a row; the figures are kept under KEY.
 measure() {
-    local name=$1 bytes=$2 kind=$3
-    shift 3
+    local key=$1 name=$2 bytes=$3 kind=$4
+    shift 4
     : >"$WORK/runs"
     for _ in $(seq "$RUNS"); do "$kind" "$@" >>"$WORK/runs"; done
     local seconds cpu rss
     seconds=$(awk '{print $1}' "$WORK/runs" | median)
     cpu=$(awk '{print $2}' "$WORK/runs" | median)
     rss=$(awk '{print $3}' "$WORK/runs" | median)
+    echo "$key $bytes $seconds $cpu $rss" >>"$WORK/figures"
     awk -v n="$name" -v b="$bytes" -v s="$seconds" -v c="$cpu" -v r="$rss" 'BEGIN {
         printf "%-34s %9.1f MiB/s %8.3f s %8.2f cpu-s/GiB %8d KiB\n", n, b / 1048576 / s, s, c * 1073741824 / b, r }'
 }
+# KEY FIELD: a kept figure (2 bytes, 3 seconds, 4 cpu seconds, 5 resident KiB).
+figure() { awk -v k="$1" -v f="$2" '$1 == k {print $f}' "$WORK/figures"; }
+ratio() { awk -v a="$2" -v b="$3" -v n="$1" 'BEGIN {printf "%-52s %6.3f\n", n, a / b}'; }
 
 MIB256=$((256 * 1024 * 1024))
 GIB=$((1024 * 1024 * 1024))
-echo "# 256 MiB, nginx limit_rate 20m per connection, 2 connections"
-measure "platform-segmented --parts 2" $MIB256 fetch_once --url $SLOW/p256.bin --method platform-segmented --parts 2
-measure "curl-segmented --parts 2" $MIB256 fetch_once --url $SLOW/p256.bin --method curl-segmented --parts 2
-measure "aria2c -x2 -s2" $MIB256 timed_once aria2c -x2 -s2 --file-allocation=none --allow-overwrite=true \
-    --auto-file-renaming=false -d "$WORK/out" -o file $SLOW/p256.bin
-echo "# server total limit: 40 MiB/s"
+LIMIT=$((40 * 1024 * 1024))
+P256=$WORK/www/p256.bin
+: >"$WORK/figures"
+echo "# 256 MiB, nginx limit_rate 20m per connection, 2 connections (server total: 40 MiB/s)"
+measure slow_platform "platform-segmented --parts 2" $MIB256 fetch_once "$P256" --url $SLOW/p256.bin \
+    --method platform-segmented --parts 2
+measure slow_curl "curl-segmented --parts 2" $MIB256 fetch_once "$P256" --url $SLOW/p256.bin \
+    --method curl-segmented --parts 2
+measure slow_aria2 "aria2c -x2 -s2" $MIB256 aria2_once "$P256" $SLOW/p256.bin
 
 echo "# 256 MiB, unthrottled"
-measure "platform-segmented" $MIB256 fetch_once --url $FAST/p256.bin --method platform-segmented
-measure "curl -o" $MIB256 timed_once curl -s -o "$OUT" $FAST/p256.bin
-measure "curl-segmented --parts 2" $MIB256 fetch_once --url $FAST/p256.bin --method curl-segmented --parts 2
+measure fast_platform "platform-segmented" $MIB256 fetch_once "$P256" --url $FAST/p256.bin \
+    --method platform-segmented
+measure fast_curl_seg "curl-segmented --parts 2" $MIB256 fetch_once "$P256" --url $FAST/p256.bin \
+    --method curl-segmented --parts 2
+measure fast_curl "curl -o" $MIB256 curl_once "$P256" $FAST/p256.bin
+measure fast_aria2 "aria2c -x2 -s2" $MIB256 aria2_once "$P256" $FAST/p256.bin
 echo "# curl-segmented cap: 20 MiB/s per part x 2 parts = 40 MiB/s"
 
-echo "# join of two 128 MiB parts (size request + join) against cat"
+echo "# join of two 128 MiB parts: mirelo-fetch's size request and join against cat part1 >> part0"
 ETAG=$(curl -sI $FAST/p256.bin | tr -d '\r' | awk -F': ' 'tolower($1) == "etag" {print $2}')
+make_parts() {
+    clean_out
+    head -c $((MIB256 / 2)) "$P256" >"$OUT.part0"
+    tail -c $((MIB256 / 2)) "$P256" >"$OUT.part1"
+}
 join_once() {
-    rm -f "$OUT"
-    head -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part0"
-    tail -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part1"
+    make_parts
     printf 'size %d\ncount 2\nvalidator %s\n' $MIB256 "$ETAG" >"$OUT.parts"
-    "$FETCH" --url $FAST/p256.bin --out "$OUT" --method curl-segmented --parts 2 --resume 2>/dev/null | tail -n 1 |
-        sed -E 's/.*seconds=([0-9.]+) cpu_seconds=([0-9.]+) max_rss_kib=([0-9]+)/\1 \2 \3/'
+    timed_once "$P256" "$FETCH" --url $FAST/p256.bin --out "$OUT" --method curl-segmented --parts 2 --resume
 }
 cat_once() {
-    rm -f "$OUT"
-    head -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part0"
-    tail -c $((MIB256 / 2)) "$WORK/www/p256.bin" >"$OUT.part1"
-    /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" sh -c "cat '$OUT.part0' '$OUT.part1' > '$OUT'"
-    awk '{print $1, $2 + $3, $4}' "$WORK/time"
+    make_parts
+    timed_once "$P256" sh -c "cat '$OUT.part1' >> '$OUT.part0' && mv '$OUT.part0' '$OUT'"
 }
-measure "join (mirelo-fetch)" $MIB256 join_once
-measure "cat part0 part1 > file" $MIB256 cat_once
+measure join_fetch "join (mirelo-fetch)" $MIB256 join_once
+measure join_cat "cat part1 >> part0" $MIB256 cat_once
 
 echo "# peak resident memory: 1 GiB download against a 2 MiB one (idle size)"
-measure "platform-segmented 2 MiB" $((2 * 1024 * 1024)) fetch_once --url $FAST/p2m.bin --method platform-segmented
-measure "platform-segmented 1 GiB" $GIB fetch_once --url $FAST/p1g.bin --method platform-segmented
-measure "curl-segmented 2 MiB" $((2 * 1024 * 1024)) fetch_once --url $FAST/p2m.bin --method curl-segmented
-measure "curl-segmented 1 GiB" $GIB fetch_once --url $FAST/p1g.bin --method curl-segmented
+measure rss_platform_2m "platform-segmented 2 MiB" $((2 * 1024 * 1024)) fetch_once "$WORK/www/p2m.bin" \
+    --url $FAST/p2m.bin --method platform-segmented
+measure rss_platform_1g "platform-segmented 1 GiB" $GIB fetch_once "$WORK/www/p1g.bin" --url $FAST/p1g.bin \
+    --method platform-segmented
+measure rss_curl_2m "curl-segmented 2 MiB" $((2 * 1024 * 1024)) fetch_once "$WORK/www/p2m.bin" \
+    --url $FAST/p2m.bin --method curl-segmented
+measure rss_curl_1g "curl-segmented 1 GiB" $GIB fetch_once "$WORK/www/p1g.bin" --url $FAST/p1g.bin \
+    --method curl-segmented
+
+echo "# ratios (throughput: higher is better; CPU and time: lower is better)"
+for route in platform curl; do
+    ratio "$route-segmented / aria2c -x2 -s2, throughput" "$(figure slow_aria2 3)" "$(figure slow_$route 3)"
+    ratio "$route-segmented / the 40 MiB/s limit, throughput" \
+        "$(awk -v b=$MIB256 -v s="$(figure slow_$route 3)" -v l=$LIMIT 'BEGIN {print b / s / l}')" 1
+    ratio "$route-segmented / aria2c, CPU per GiB (limited)" "$(figure slow_$route 4)" "$(figure slow_aria2 4)"
+done
+ratio "platform-segmented / aria2c, CPU per GiB (unthrottled)" "$(figure fast_platform 4)" "$(figure fast_aria2 4)"
+ratio "curl-segmented / aria2c, CPU per GiB (unthrottled)" "$(figure fast_curl_seg 4)" "$(figure fast_aria2 4)"
+ratio "join (mirelo-fetch) / cat part1 >> part0, time" "$(figure join_fetch 3)" "$(figure join_cat 3)"
