@@ -27,9 +27,9 @@ void ProxyRouteTest::SetUp() {
     ASSERT_TRUE(proxy->running()) << proxy->error();
 }
 
-bool ProxyRouteTest::fetchedThroughProxy(const StackCase& stack) {
+bool ProxyRouteTest::fetchedThroughProxy(const StackCase& stack, const std::string& url) {
     std::string out;
-    EXPECT_TRUE(stack.fetch(documentUrl(), out)) << stack.name << "\n" << proxy->log();
+    EXPECT_TRUE(stack.fetch(url, out)) << stack.name << "\n" << proxy->log();
     EXPECT_EQ(out, document) << stack.name;
     const auto lines = service->readLines("requests.jsonl");
     if (lines.empty()) {

@@ -26,9 +26,10 @@ class ProxyRouteTest : public ::testing::Test {
     void SetUp() override;
 
     std::string documentUrl() const { return service->baseUrl() + "/doc.json"; }
-    // Fetches the document over `stack`; true when it arrived whole through the proxy, false when it
-    // arrived whole directly, and a test failure otherwise.
-    bool fetchedThroughProxy(const StackCase& stack);
+    // Fetches the document over `stack` from `url`; true when it arrived whole through the proxy, false
+    // when it arrived whole directly, and a test failure otherwise.
+    bool fetchedThroughProxy(const StackCase& stack, const std::string& url);
+    bool fetchedThroughProxy(const StackCase& stack) { return fetchedThroughProxy(stack, documentUrl()); }
 
     standin::TempFolder temp;
     std::unique_ptr<standin::StandinProcess> service;

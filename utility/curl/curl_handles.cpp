@@ -36,6 +36,8 @@ void restrictToHttp(CURL* handle) {
 
 namespace {
 
+std::optional<std::string> desktopRoute(const std::string& url);
+
 // Runs before every request of a transfer, the first and each redirect's, once its connection is up and
 // before a byte of the request is sent.
 int checkHop(void* context, char*, char*, int, int) {
@@ -49,13 +51,21 @@ int checkHop(void* context, char*, char*, int, int) {
         return CURL_PREREQFUNC_ABORT;
     }
     guard.secureSeen = guard.secureSeen || secure;
+    if (guard.route && guard.hops++ > 0) {
+        const char* url = nullptr;
+        curl_easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &url);
+        if (!url || desktopRoute(url) != guard.route) {
+            LOGT("utility::curl::followRedirects", "redirect to another proxy route refused");
+            return CURL_PREREQFUNC_ABORT;
+        }
+    }
     return CURL_PREREQFUNC_OK;
 }
 
 }  // namespace
 
 void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard) {
-    guard = {handle, false};
+    guard = {handle, false, std::nullopt, 0};
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop);
@@ -136,23 +146,31 @@ std::optional<std::string> curlProxy(const std::string& uri) {
     return std::nullopt;
 }
 
+// The proxy GIO's resolver names for `url` in libcurl's spelling, "" for a direct connection, nothing
+// when there is no route libcurl can take.
+std::optional<std::string> desktopRoute(const std::string& url) {
+    GError* error = nullptr;
+    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, &error);
+    std::optional<std::string> proxy;
+    if (!proxies) {
+        LOGT("utility::curl::desktopRoute", "proxy lookup failed! %s", error->message);
+        g_error_free(error);
+    }
+    for (gchar** entry = proxies; entry && *entry && !proxy; ++entry)
+        proxy = std::string(*entry) == "direct://" ? std::optional<std::string>("") : curlProxy(*entry);
+    g_strfreev(proxies);
+    return proxy;
+}
+
 curl_socket_t refuseSocket(void*, curlsocktype, curl_sockaddr*) {
     return CURL_SOCKET_BAD;
 }
 
 }  // namespace
 
-bool routeLikeTheDesktop(CURL* handle, const std::string& url) {
-    GError* error = nullptr;
-    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, &error);
-    std::optional<std::string> proxy;
-    if (!proxies) {
-        LOGT("utility::curl::routeLikeTheDesktop", "proxy lookup failed! %s", error->message);
-        g_error_free(error);
-    }
-    for (gchar** entry = proxies; entry && *entry && !proxy; ++entry)
-        proxy = std::string(*entry) == "direct://" ? std::optional<std::string>("") : curlProxy(*entry);
-    g_strfreev(proxies);
+bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& guard) {
+    const std::optional<std::string> proxy = desktopRoute(url);
+    guard.route = proxy;
     if (!proxy) {
         // No route the platform stack would take either: the transfer fails before it connects.
         curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &refuseSocket);
@@ -166,9 +184,9 @@ bool routeLikeTheDesktop(CURL* handle, const std::string& url) {
 
 void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard) {
     restrictToHttp(handle);
-    routeLikeTheDesktop(handle, url);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     followRedirects(handle, maxRedirects, guard);
+    routeLikeTheDesktop(handle, url, guard);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::chrono::milliseconds(transfer::kConnectTimeout).count()));
     curl_easy_setopt(handle, CURLOPT_USERAGENT, transfer::kUserAgent);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "utility/transfer/transfer_rules.h"
@@ -41,6 +42,9 @@ void restrictToHttp(CURL* handle);
 struct RedirectGuard {
     CURL* handle = nullptr;
     bool secureSeen = false;
+    // Set by routeLikeTheDesktop: the proxy ("" direct) every hop must keep.
+    std::optional<std::string> route;
+    int hops = 0;
 };
 void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard);
 
@@ -62,8 +66,9 @@ void watchTransfer(CURL* handle, TransferWatch& watch);
 
 // Takes the route GIO's proxy resolver gives `url` (the desktop's proxy settings, or http_proxy,
 // https_proxy and no_proxy where the desktop has none), the route the platform stack takes too. When
-// there is none libcurl can take, the transfer fails to connect; false then.
-bool routeLikeTheDesktop(CURL* handle, const std::string& url);
+// there is none libcurl can take, the transfer fails to connect; false then. libcurl keeps one route for
+// all hops, so a redirect to a URL the resolver routes otherwise is refused. Call after followRedirects.
+bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& guard);
 
 // The settings every transfer shares: http and https only, the desktop's proxy route, the redirect rule,
 // the connect time-out, the user agent line, no signals. `guard` must outlive the transfer.
