@@ -260,15 +260,15 @@ TEST_P(SegmentedDownloadTest, QuittingEndsTransfersAndKeepsThePartFiles) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         exitFlag = true;
     });
-    const auto started = std::chrono::steady_clock::now();
     const Attempt attempt = download();
-    const auto took = std::chrono::steady_clock::now() - started;
     quitter.join();
     EXPECT_FALSE(attempt.ok);
-    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::exists(part(0)));
-    EXPECT_TRUE(fs::exists(part(1)));
+    // Both parts were cut short, not run to their end.
+    ASSERT_TRUE(fs::exists(part(0)));
+    ASSERT_TRUE(fs::exists(part(1)));
+    EXPECT_LT(fs::file_size(part(0)), 8 * kMiB);
+    EXPECT_LT(fs::file_size(part(1)), 8 * kMiB);
 }
 
 TEST_P(SegmentedDownloadTest, FullDiskLeavesResumableParts) {
