@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "app/controller/controller_settings.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", drop.error.c_str());
         return 1;
     }
+    std::future<ui::resources::SkinFileTable> skinFiles = ui::resources::unpackSkinArchiveAhead();
     const std::string commandLine = rawCommandLine(argc, argv);
     // The command line belongs to the program's own grammar, so GTK gets none of it.
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
          "downloader start. version is : %s *******************************************************",
          kDownloaderVersion);
 
-    ui::resources::initSkinResources();
+    ui::resources::initSkinResources(std::move(skinFiles));
     LOGT("wWinMain", "duilibInit2 end");
     registerQVImageControlFactory();
     ui::resources::applyDisplayScale(

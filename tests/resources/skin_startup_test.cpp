@@ -24,7 +24,8 @@ namespace {
 class SkinStartupTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        initSkinResources();
+        // As the program does: the archive unpacked ahead on a worker, then handed over.
+        initSkinResources(unpackSkinArchiveAhead());
         registerQVImageControlFactory();
     }
     standin::LogCapture log_;

@@ -15,6 +15,11 @@ void SkinResources::init(const std::string& programFolder, std::span<const std::
 
 void SkinResources::init(const std::string& programFolder, const std::string& skinFolder,
                          std::span<const std::uint8_t> archive) {
+    init(programFolder, skinFolder, archive.size(), extractSkinArchive(archive));
+}
+
+void SkinResources::init(const std::string& programFolder, const std::string& skinFolder,
+                         std::size_t archiveBytes, SkinFileTable archiveFiles) {
     if (colors_.loadColorsIni(programFolder + "colors.ini")) {
         LOGP("colors.ini loaded, %zu colors", colors_.entries().size());
     }
@@ -23,8 +28,8 @@ void SkinResources::init(const std::string& programFolder, const std::string& sk
     if (!files_.skinFolder().empty()) {
         LOGP("skin folder %s", files_.skinFolder().c_str());
     }
-    files_.setTable(extractSkinArchive(archive));
-    LOGP("skin archive %zu bytes, %zu files", archive.size(), files_.table().size());
+    files_.setTable(std::move(archiveFiles));
+    LOGP("skin archive %zu bytes, %zu files", archiveBytes, files_.table().size());
     texts_ = loadTextTable(programFolder, languageCode_,
                            [this](const std::string& name) { return files_.read(name); });
     LOGP("language %s, %zu texts", languageCode_.c_str(), texts_.size());

@@ -11,6 +11,7 @@
 
 #include "ui/resources/color_table.h"
 #include "ui/resources/language_bundle.h"
+#include "ui/resources/skin_archive_reader.h"
 #include "ui/resources/skin_files.h"
 #include "ui/resources/text_table.h"
 
@@ -26,6 +27,9 @@ class SkinResources {
     // The same with the skin folder given ("" for none, else ending with "/") instead of looked for.
     void init(const std::string& programFolder, const std::string& skinFolder,
               std::span<const std::uint8_t> archive);
+    // The same with the archive (of `archiveBytes`) already unpacked.
+    void init(const std::string& programFolder, const std::string& skinFolder, std::size_t archiveBytes,
+              SkinFileTable archiveFiles);
 
     std::optional<std::vector<std::uint8_t>> readFile(const std::string& name) const {
         return files_.read(name);

@@ -30,6 +30,17 @@ void initSkinResources() {
     installSkinHooks();
 }
 
+std::future<SkinFileTable> unpackSkinArchiveAhead() {
+    return std::async(std::launch::async, [] { return extractSkinArchive(skin::embeddedSkinArchive()); });
+}
+
+void initSkinResources(std::future<SkinFileTable> unpacking) {
+    const std::string programFolder = utility::ufile::getExeDir();
+    skinResources().init(programFolder, findSkinFolder(programFolder), skin::embeddedSkinArchive().size(),
+                         unpacking.get());
+    installSkinHooks();
+}
+
 void initSkinResourcesFrom(const std::string& skinFolder) {
     if (skinFolder.empty()) {
         skinResources().init(utility::ufile::getExeDir(), "", skin::embeddedSkinArchive());
