@@ -49,7 +49,7 @@ bool MRMulHttpDownloader::getFileSize(const std::string& url, std::uint64_t& siz
     download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
     int code = 0;
     bool connected = false;
-    if (!exchange.send(url, {{"Accept", "*/*"}, {"Pragma", "no-cache"}}, cancellable_, code, connected)) {
+    if (!exchange.send(url, {}, cancellable_, code, connected)) {
         errorDetail = code;
         error = -2;
         LOGP("response info: %d content: %s", code, "");
@@ -123,16 +123,13 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     LOGP("connect sucess");
 
     const std::uint64_t offset = part->start + cached;
-    std::vector<std::pair<std::string, std::string>> headers = {
+    std::map<std::string, std::string> headers = {
         {"Content-Type", "application/x-www-form-urlencoded"},
         {"Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(part->end)},
-        {"Accept", "*/*"},
-        {"Pragma", "no-cache"},
-        {"Cache-Control", "no-cache"},
     };
     // A resumed range must come from the version the part file holds, or not as a range at all.
     if (cached > 0 && !boundValidator().empty())
-        headers.emplace_back("If-Range", boundValidator());
+        headers.emplace("If-Range", boundValidator());
     LOGP("start open  request");
     LOGP("open  request sucess");
     LOGP("start send request");

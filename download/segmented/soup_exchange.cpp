@@ -53,8 +53,7 @@ SoupExchange::~SoupExchange() {
     g_main_context_unref(context_);
 }
 
-bool SoupExchange::send(const std::string& url,
-                        const std::vector<std::pair<std::string, std::string>>& headers,
+bool SoupExchange::send(const std::string& url, const std::map<std::string, std::string>& headers,
                         GCancellable* cancellable, int& errorCode, bool& connected) {
     base::ThreadDefaultContext inContext(context_);
     session_ = utility::newPlatformSession(timeoutSeconds_);
@@ -93,12 +92,9 @@ bool SoupExchange::send(const std::string& url,
     }
 }
 
-bool SoupExchange::sendOnce(GUri* target, const std::vector<std::pair<std::string, std::string>>& headers,
+bool SoupExchange::sendOnce(GUri* target, const std::map<std::string, std::string>& headers,
                             GCancellable* cancellable, int& errorCode, bool& connected) {
-    message_ = utility::newPlatformGet(target);
-    SoupMessageHeaders* requestHeaders = soup_message_get_request_headers(message_);
-    for (const auto& [name, value] : headers)
-        soup_message_headers_append(requestHeaders, name.c_str(), value.c_str());
+    message_ = utility::newPlatformGet(target, headers);
     g_signal_connect(message_, "network-event", G_CALLBACK(onNetworkEvent), &connected);
     GError* error = nullptr;
     bool timedOut = false;

@@ -4,9 +4,8 @@
 // thread. Bodies come as sent: no content decoding, so byte ranges mean bytes of the file.
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GInputStream GInputStream;
@@ -28,10 +27,10 @@ class SoupExchange {
     SoupExchange(const SoupExchange&) = delete;
     SoupExchange& operator=(const SoupExchange&) = delete;
 
-    // Sends the GET with the program's user agent and `headers` (name, value), and waits for the answer's
-    // headers, following redirects by the redirect rule. False with the GError code in `errorCode`;
-    // `connected` says whether a connection had been made.
-    bool send(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    // Sends the GET with the header block `headers` (name to value) and the user agent line, and waits for
+    // the answer's headers, following redirects by the redirect rule. False with the GError code in
+    // `errorCode`; `connected` says whether a connection had been made.
+    bool send(const std::string& url, const std::map<std::string, std::string>& headers,
               GCancellable* cancellable, int& errorCode, bool& connected);
 
     int status() const;
@@ -43,8 +42,8 @@ class SoupExchange {
     long read(char* buffer, GCancellable* cancellable, int& errorCode, std::string& errorText);
 
   private:
-    bool sendOnce(GUri* target, const std::vector<std::pair<std::string, std::string>>& headers,
-                  GCancellable* cancellable, int& errorCode, bool& connected);
+    bool sendOnce(GUri* target, const std::map<std::string, std::string>& headers, GCancellable* cancellable,
+                  int& errorCode, bool& connected);
 
     unsigned timeoutSeconds_;
     GMainContext* context_;

@@ -70,14 +70,7 @@ GInputStream* connectionStream(GInputStream* body) {
 }
 
 SoupMessage* newRequest(GUri* uri) {
-    SoupMessage* message = newPlatformGet(uri);
-    SoupMessageHeaders* headers = soup_message_get_request_headers(message);
-    soup_message_headers_append(headers, "Content-Type", "application/x-www-form-urlencoded");
-    // Always a fresh copy from the origin, never one kept by a cache or proxy on the way.
-    soup_message_headers_append(headers, "Accept", "*/*");
-    soup_message_headers_append(headers, "Pragma", "no-cache");
-    soup_message_headers_append(headers, "Cache-Control", "no-cache");
-    return message;
+    return newPlatformGet(uri, {{"Content-Type", "application/x-www-form-urlencoded"}});
 }
 
 }  // namespace

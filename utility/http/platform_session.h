@@ -1,6 +1,9 @@
 #pragma once
 // The one place the platform stack's sessions and requests are set up, for every client over it.
 
+#include <map>
+#include <string>
+
 typedef struct _GUri GUri;
 typedef struct _SoupMessage SoupMessage;
 typedef struct _SoupSession SoupSession;
@@ -13,8 +16,12 @@ namespace utility {
 // thread-default main context.
 SoupSession* newPlatformSession(unsigned timeoutSeconds);
 
-// A GET of `uri` with the program's user agent line. The stack does not follow its redirects: the
-// caller follows them hop by hop, so that the redirect rule checks each hop.
-SoupMessage* newPlatformGet(GUri* uri);
+// A request's own header lines, by name.
+using HeaderBlock = std::map<std::string, std::string>;
+
+// A GET of `uri`: the header block (`block` and the program's user agent line, ordered by name), then the
+// lines that ask for a fresh copy from the origin. The stack does not follow its redirects: the caller
+// follows them hop by hop, so that the redirect rule checks each hop.
+SoupMessage* newPlatformGet(GUri* uri, HeaderBlock block);
 
 }  // namespace utility
