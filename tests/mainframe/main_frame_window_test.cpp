@@ -12,11 +12,15 @@
 #include "standin/services/harness/log_capture.h"
 #include "tests/mainframe/main_frame_fixture.h"
 #include "ui/boxes/box_text.h"
+#include "ui/boxes/downloader_box.h"
+#include "ui/boxes/downloader_error_box.h"
 #include "ui/boxes/message_box_window.h"
 #include "ui/kit/button.h"
+#include "ui/kit/offscreen.h"
 #include "ui/kit/progress.h"
 #include "ui/mainframe/box_prompts.h"
 #include "ui/mainframe/progress_texts.h"
+#include "ui/resources/skin_resources.h"
 
 namespace mainframe_test {
 namespace {
@@ -156,6 +160,50 @@ TEST_F(MainFrameTest, TypedUnusableFolderIsStoredAsTypedAndRefusedAtInstall) {
     EXPECT_FALSE(frame->installStarted());
     closeBox(kUnusablePathKey);
     EXPECT_FALSE(shown("boxLayout"));
+}
+
+// The sum of the colour channels of every pixel the window paints.
+std::uint64_t brightness(ui::kit::Window& window) {
+    const ui::kit::Bitmap painted = ui::kit::renderWindow(window);
+    std::uint64_t sum = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const std::uint32_t argb = painted.pixelAt(x, y);
+            sum += ((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF);
+        }
+    }
+    return sum;
+}
+
+TEST_F(MainFrameTest, ExitAndDownloadFailureBoxesDimTheWindowUntilTheyGo) {
+    open();
+    const std::uint64_t clear = brightness(*frame);
+    ASSERT_GT(clear, 0u);
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::function<ui::kit::Window*()> box;
+    };
+    const Case cases[] = {
+        {"exit box", [&] { frame->requestClose(); }, [] { return DownloaderBox::current(); }},
+        {"download error box", [] { model().downloadFailedCallback("-1_0"); },
+         [] { return DownloaderErrorBox::current(); }},
+        {"refused package box", [] { model().downloadFailedCallback("-70_0"); },
+         [] { return msg::openBox(ui::resources::textById("download_refused_package")); }},
+    };
+    for (const Case& c : cases) {
+        model().runState = RunState::Initial;
+        c.raise();
+        ui::kit::Window* box = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (box = c.box()) && mapped(*box); })) << c.name;
+        EXPECT_TRUE(shown("boxLayout")) << c.name;
+        // Half-transparent black over the whole window: at most a little over half as bright.
+        EXPECT_LT(brightness(*frame), clear * 6 / 10) << c.name;
+        box->close();
+        ASSERT_TRUE(pumpUntil([&] { return c.box() == nullptr; })) << c.name;
+        EXPECT_FALSE(shown("boxLayout")) << c.name;
+        EXPECT_EQ(brightness(*frame), clear) << c.name;
+    }
 }
 
 TEST_F(MainFrameTest, CloseWhileInstallingExplainsAndKeepsTheWindow) {

@@ -37,6 +37,16 @@ msg::Overlay QVDownloaderMainFrame::overlay() {
     return {[this] { setVisible("boxLayout", true); }, [this] { setVisible("boxLayout", false); }};
 }
 
+void QVDownloaderMainFrame::dimUnder(ui::kit::Window* box) {
+    if (!box)
+        return;
+    setVisible("boxLayout", true);
+    box->addDestroyHandler([this, alive = alive_] {
+        if (*alive)
+            setVisible("boxLayout", false);
+    });
+}
+
 void QVDownloaderMainFrame::setVisible(const char* name, bool visible) {
     if (ui::kit::Control* control = findControl(name))
         control->setVisible(visible);

@@ -150,9 +150,9 @@ bool QVDownloaderMainFrame::onCloseRequest() {
         msg::endRun(0);
     } else {
         QVDownloaderModel* model = &model_;
-        DownloaderBox::open(this, model_.runState, {&MRReporter::instance(), model, [model] {
-                                                        return model->getPersonalizedPackageUrl();
-                                                    }});
+        dimUnder(DownloaderBox::open(this, model_.runState, {&MRReporter::instance(), model, [model] {
+                                                                 return model->getPersonalizedPackageUrl();
+                                                             }}));
     }
     return true;
 }

@@ -75,6 +75,8 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     void setVisible(const char* name, bool visible);
     // Dims the window behind a box through "boxLayout".
     msg::Overlay overlay();
+    // Dims the window while `box` (a window of its own, not a catalogue box) is open.
+    void dimUnder(ui::kit::Window* box);
     void setProgressValue(const char* name, int value);
     void stopTimer(int& id);
 

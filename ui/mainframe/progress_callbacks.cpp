@@ -282,13 +282,13 @@ void QVDownloaderMainFrame::onNetFailure() {
 
 void QVDownloaderMainFrame::onDownloadFailed(const std::string& reason) {
     QVDownloaderModel* model = &model_;
-    msg::showDownloadFailure(
+    dimUnder(msg::showDownloadFailure(
         this, reason, model_.installFolder, packageBytes_,
         [model] { return model->getPersonalizedPackageUrl(); },
         [model](bool retry) {
             if (retry)
                 model->realDownloadPlayer();
-        });
+        }));
     failureShown_ = true;
 }
 
