@@ -1,6 +1,11 @@
 #include "utility/window_actions.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include "base/log/log.h"
 
 #include "utility/usystem.h"
 
@@ -37,7 +42,7 @@ double getDisplayScale(GtkWidget* window) {
     return displayScaleFor(screenHeight, gdk_monitor_get_scale_factor(monitor) * resolution);
 }
 
-void bringToFront(GtkWindow* window) {
+void bringToFront(GtkWindow* window, const std::string& activationToken) {
     if (!window)
         return;
     GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
@@ -48,6 +53,14 @@ void bringToFront(GtkWindow* window) {
         gtk_widget_show(GTK_WIDGET(window));
         return;
     }
+#ifdef GDK_WINDOWING_WAYLAND
+    // Taken by the next focus request, which the presentation makes.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (!activationToken.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
+        gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
+        LOGP("present with activation token %s", activationToken.c_str());
+    }
+#endif
     gtk_window_present(window);
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_set_keep_above(window, FALSE);

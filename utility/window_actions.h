@@ -2,6 +2,8 @@
 // Helpers that work on GTK windows: the display scale of a window's screen and bringing a window to the
 // front.
 
+#include <string>
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
@@ -13,7 +15,8 @@ namespace utility::usystem {
 double getDisplayScale(GtkWidget* window);
 
 // Restores a minimised window; a keep-above window is only shown; any other is presented and raised
-// above the others for a moment (keep-above on, then off).
-void bringToFront(GtkWindow* window);
+// above the others for a moment (keep-above on, then off). On Wayland a window comes forward only with
+// an activation token: `activationToken` (one a launcher gave, "" for none) goes with the presentation.
+void bringToFront(GtkWindow* window, const std::string& activationToken = {});
 
 }  // namespace utility::usystem

@@ -73,7 +73,7 @@ bool QVDownloaderImpl::entrance() {
     return true;
 }
 
-void QVDownloaderImpl::showMainFrame() {
+void QVDownloaderImpl::showMainFrame(const std::string& activationToken) {
     LOGP("player, create main window...");
     if (!mainFrame_) {
         mainFrame_ = QVDownloaderMainFrame::create(model_, settings_.mainFrame);
@@ -86,7 +86,7 @@ void QVDownloaderImpl::showMainFrame() {
     mainFrame_->show(true);
     mainFrame_->raise();
     if (mainFrame_->native())
-        utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()));
+        utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()), activationToken);
     // Boxes stay above the window that owns them, as a window manager keeps them.
     msg::raiseOpenBoxes();
 
@@ -156,6 +156,16 @@ void QVDownloaderImpl::onHandleWindowIPC(std::uint32_t code, std::uint64_t wPara
         default:
             break;
     }
+}
+
+void QVDownloaderImpl::onHandleWindowIPCText(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam,
+                                             const std::string& text) {
+    if (code != utility::kMsgAnotherCopyStarted) {
+        onHandleWindowIPC(code, wParam, lParam);
+        return;
+    }
+    LOGP("onHandleWindowIPC, msg = %d, with an activation token", static_cast<int>(code));
+    showMainFrame(text);
 }
 
 void QVDownloaderImpl::onInstallError(int errorCode) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/controller/controller_settings.h"
 #include "base/tasks/worker_thread.h"
@@ -27,10 +28,13 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     // The start of a run; false when another copy runs (it has been asked to come to the front) and the
     // main loop is not to be entered.
     bool entrance();
-    // Creates the main window the first time, shows and raises it, then checks the system: the
-    // old-system box, the 32-bit box, or the hardware query on a worker.
-    void showMainFrame();
+    // Creates the main window the first time, shows and raises it (with the activation token a second
+    // copy passed on, if any), then checks the system: the old-system box, the 32-bit box, or the hardware
+    // query on a worker.
+    void showMainFrame(const std::string& activationToken = {});
     void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) override;
+    void onHandleWindowIPCText(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam,
+                               const std::string& text) override;
     // Once, after the main loop or instead of it: hides the windows, stops the hardware query, cleans up
     // the model, stops the reporter.
     void shutdown();

@@ -3,6 +3,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "base/log/log.h"
 #include "model/downloader_model.h"
 #include "utility/ipc/channel_codes.h"
@@ -37,9 +40,16 @@ bool QVDownloaderModel::popupExistPwnd() {
         return false;
     }
     const int lockError = errno;
+    // The token a launcher gave this copy to bring its window forward: the first copy's window is the one
+    // to come forward, so the token goes to it (and to nobody this copy starts).
+    const char* given = std::getenv("XDG_ACTIVATION_TOKEN");
+    const std::string token = given ? given : "";
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
     utility::WindowIPC channel;
-    const bool signalled = channel.open(utility::kDownloaderChannelName) &&
-                           channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0);
+    const bool opened = channel.open(utility::kDownloaderChannelName);
+    const bool signalled =
+        opened && ((!token.empty() && channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0, token)) ||
+                   channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0));
     // A lock that cannot be made at all says nothing about another copy: unless one answers, run.
     if (lockError != EWOULDBLOCK && !signalled) {
         LOGP("single instance lock failed! error = %d.", lockError);

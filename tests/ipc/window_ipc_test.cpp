@@ -36,9 +36,16 @@ const Message kMarker{utility::kMsgInstallSuccess, 0, 0};
 
 struct Recorder : utility::IWindowIPCHandle {
     std::vector<Message> messages;
+    // The text each message came with, "" for none.
+    std::vector<std::string> texts;
     std::thread::id thread;
     void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) override {
+        onHandleWindowIPCText(code, wParam, lParam, "");
+    }
+    void onHandleWindowIPCText(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam,
+                               const std::string& text) override {
         messages.emplace_back(code, wParam, lParam);
+        texts.push_back(text);
         thread = std::this_thread::get_id();
     }
 };
@@ -268,6 +275,49 @@ TEST_F(WindowIPCTest, MalformedDatagramsAreDroppedAndPassedDescriptorsClosed) {
     EXPECT_EQ(recorder.messages, expected);
     // Only the sender's own socket is new: the descriptor that came along was closed.
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore + 1);
+}
+
+TEST_F(WindowIPCTest, TextsTravelWithTheirMessageOnlyWhenPrintableAndShort) {
+    Recorder recorder;
+    utility::WindowIPC channel;
+    ASSERT_TRUE(channel.create(kName, &recorder));
+    utility::WindowIPC sender;
+    ASSERT_TRUE(sender.open(kName));
+    const std::string longest(utility::kMaxMessageText, 't');
+    struct Case {
+        std::string text;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"weston-4f0c_TIME123", true},
+        {longest, true},
+        {longest + "t", false},
+        {"a b", false},
+        {"tab\there", false},
+        {"\x7f", false},
+        {"caf\xc3\xa9", false},
+        {"", false},
+        {std::string(1000, 't'), false},
+    };
+    for (const Case& c : cases) {
+        recorder.messages.clear();
+        recorder.texts.clear();
+        EXPECT_EQ(sender.postMessage(utility::kMsgAnotherCopyStarted, 0, 0, c.text), c.carried) << c.text;
+        // The same datagram sent as it is, past the sender's own check: the receiver holds the same line.
+        const std::uint64_t header[3] = {utility::kMsgAnotherCopyStarted, 0, 0};
+        std::string raw(reinterpret_cast<const char*>(header), sizeof header);
+        raw += c.text;
+        ASSERT_TRUE(sendRaw(socketPath(), raw.data(), raw.size()));
+        ASSERT_TRUE(sender.postMessage(std::get<0>(kMarker), std::get<1>(kMarker), std::get<2>(kMarker)));
+        receiveUntilMarker(recorder);
+        std::vector<std::string> expected;
+        if (c.carried)
+            expected = {c.text, c.text};
+        else if (c.text.empty())
+            expected = {""};
+        expected.push_back("");
+        EXPECT_EQ(recorder.texts, expected) << c.text;
+    }
 }
 
 TEST_F(WindowIPCTest, MessagesOfAnotherUserAreDropped) {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -132,12 +133,19 @@ bool passesToHandler(std::uint32_t code) {
     return code > kMsgUserBase || code == kMsgCopyData;
 }
 
+// A text the channel carries: printable ASCII without blanks, within the bound.
+bool isMessageText(std::string_view text) {
+    return !text.empty() && text.size() <= kMaxMessageText &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
 }  // namespace
 
 void WindowIPCReceiver::receiveOne() {
     WireMessage wire{};
-    char extra;
-    iovec parts[2] = {{&wire, sizeof wire}, {&extra, 1}};
+    // One byte more than a text may have, so that a longer one shows.
+    char text[kMaxMessageText + 1];
+    iovec parts[2] = {{&wire, sizeof wire}, {text, sizeof text}};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
     msghdr message{};
     message.msg_iov = parts;
@@ -158,7 +166,10 @@ void WindowIPCReceiver::receiveOne() {
         LOGP("drop message from another user, uid = %u", static_cast<unsigned>(uid));
         return;
     }
-    if (size != static_cast<ssize_t>(sizeof wire) || (message.msg_flags & MSG_TRUNC)) {
+    const std::string_view carried(
+        text, size > static_cast<ssize_t>(sizeof wire) ? static_cast<size_t>(size) - sizeof wire : 0);
+    if (size < static_cast<ssize_t>(sizeof wire) || (message.msg_flags & MSG_TRUNC) ||
+        (!carried.empty() && !isMessageText(carried))) {
         LOGP("drop malformed message of %zd bytes", size);
         return;
     }
@@ -167,8 +178,12 @@ void WindowIPCReceiver::receiveOne() {
         return;
     }
     const auto code = static_cast<std::uint32_t>(wire.code);
-    if (passesToHandler(code) && handler)
+    if (!passesToHandler(code) || !handler)
+        return;
+    if (carried.empty())
         handler->onHandleWindowIPC(code, wire.wParam, wire.lParam);
+    else
+        handler->onHandleWindowIPCText(code, wire.wParam, wire.lParam, std::string(carried));
 }
 
 namespace {
@@ -259,15 +274,30 @@ bool WindowIPC::open(const std::string& className) {
 }
 
 bool WindowIPC::postMessage(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) {
-    const WireMessage wire{code, wParam, lParam};
+    return send(code, wParam, lParam, {});
+}
+
+bool WindowIPC::postMessage(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam,
+                            std::string_view text) {
+    return isMessageText(text) && send(code, wParam, lParam, text);
+}
+
+bool WindowIPC::send(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam, std::string_view text) {
+    WireMessage wire{code, wParam, lParam};
+    iovec parts[2] = {{&wire, sizeof wire}, {const_cast<char*>(text.data()), text.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = text.empty() ? 1 : 2;
+    const auto size = static_cast<ssize_t>(sizeof wire + text.size());
     if (sender_)
-        return ::send(sender_.get(), &wire, sizeof wire, MSG_NOSIGNAL) == sizeof wire;
+        return ::sendmsg(sender_.get(), &message, MSG_NOSIGNAL) == size;
     if (receiver_ && !receiver_->path.empty()) {
         sockaddr_un self{};
         self.sun_family = AF_UNIX;
         std::memcpy(self.sun_path, receiver_->path.c_str(), receiver_->path.size() + 1);
-        return ::sendto(receiver_->fd.get(), &wire, sizeof wire, MSG_NOSIGNAL | MSG_DONTWAIT,
-                        reinterpret_cast<const sockaddr*>(&self), sizeof self) == sizeof wire;
+        message.msg_name = &self;
+        message.msg_namelen = sizeof self;
+        return ::sendmsg(receiver_->fd.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT) == size;
     }
     return false;
 }
