@@ -2,9 +2,10 @@
 # The whole job on the built-in default: installs what is missing, builds, starts the stand-in web
 # services on loopback serving a signed stand-in package, publishes the program under an offer's file name
 # in a private home and runs it. With a display the user clicks through the real window; without one the
-# window is worked under a virtual X server (Install, wait). Prints what happened and ends with one line
-# saying whether the run succeeded; the exit status says the same. Arguments go to the job (as root:
-# --as USER, --sudo-from USER, --pkexec-from USER).
+# window is worked under a virtual X server (Install, wait); with --wayland it is worked under a headless
+# weston through the accessibility bus. Prints what happened and ends with one line saying whether the run
+# succeeded; the exit status says the same. Arguments go to the job (--wayland; as root: --as USER,
+# --sudo-from USER, --pkexec-from USER).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -19,6 +20,10 @@ main_job="$build/standin/user/mirelo-main-job"
 # In a PID namespace of its own: the players the run ends are only its own.
 own="$root/scripts/own-pid-namespace.sh"
 
+if [[ " $* " == *" --wayland "* ]]; then
+  export GSETTINGS_BACKEND=memory
+  exec "$own" "$main_job" --folder "$job" "$@"
+fi
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${MIRELO_DRIVE:-}" ]]; then
   exec "$own" "$main_job" --folder "$job" --interactive "$@"
 fi

@@ -28,9 +28,29 @@ bool requested(MainJob& job, const std::string& path) {
     return false;
 }
 
+bool ScreenRunWindows::mainWindowShown() const {
+    return driver_.windowOf(kMainWindow).has_value();
+}
+
+bool ScreenRunWindows::pressInstall() const {
+    return driver_.click(kMainWindow, "installnowbtn");
+}
+
+std::string ScreenRunWindows::shownBox() const {
+    if (driver_.windowOf(kDownloadErrorBox))
+        return "its download error box";
+    if (const auto box = driver_.windowOtherThan(kMainWindow))
+        return "a box (\"" + box->title + "\")";
+    return {};
+}
+
 StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout) {
+    return pressInstall(job, ScreenRunWindows(driver), timeout);
+}
+
+StepError pressInstall(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
-    while (!driver.windowOf(kMainWindow) || job.programLog().find(kInstallShownLog) == std::string::npos) {
+    while (!windows.mainWindowShown() || job.programLog().find(kInstallShownLog) == std::string::npos) {
         if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
             return "the program ended (status " + std::to_string(*status) +
                    ") before it showed its main window with the Install button";
@@ -38,7 +58,7 @@ StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::mi
             return "the main window with its Install button did not show within " + seconds(timeout);
         std::this_thread::sleep_for(kPoll);
     }
-    if (!driver.click(kMainWindow, "installnowbtn"))
+    if (!windows.pressInstall())
         return "the click on Install did not reach the main window";
     return awaitPackageRequest(job, until(end));
 }
@@ -57,12 +77,14 @@ StepError awaitPackageRequest(MainJob& job, std::chrono::milliseconds timeout) {
 }
 
 StepError finishRun(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout) {
+    return finishRun(job, ScreenRunWindows(driver), timeout);
+}
+
+StepError finishRun(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     while (job.playerRecord().empty()) {
-        if (driver.windowOf(kDownloadErrorBox))
-            return "the download failed: the program shows its download error box";
-        if (const auto box = driver.windowOtherThan(kMainWindow))
-            return "the program shows a box (\"" + box->title + "\") instead of installing";
+        if (const std::string box = windows.shownBox(); !box.empty())
+            return "the program shows " + box + " instead of installing";
         if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
             return "the program ended (status " + std::to_string(*status) + ") before it started the player";
         if (Clock::now() >= end)
@@ -86,12 +108,16 @@ StepError finishRun(MainJob& job, const WindowDriver& driver, std::chrono::milli
     return {};
 }
 
-StepError completeRun(MainJob& job, std::chrono::milliseconds timeout) {
+StepError completeRun(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
-    WindowDriver driver(job.start());
-    if (StepError error = pressInstall(job, driver, timeout); !error.empty())
+    if (StepError error = pressInstall(job, windows, timeout); !error.empty())
         return error;
-    return finishRun(job, driver, until(end));
+    return finishRun(job, windows, until(end));
+}
+
+StepError completeRun(MainJob& job, std::chrono::milliseconds timeout) {
+    const WindowDriver driver(job.start());
+    return completeRun(job, ScreenRunWindows(driver), timeout);
 }
 
 }  // namespace standin

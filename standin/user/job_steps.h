@@ -6,6 +6,7 @@
 #include <string>
 
 #include "standin/user/main_job.h"
+#include "standin/user/run_windows.h"
 #include "standin/user/window_driver.h"
 
 namespace standin {
@@ -26,8 +27,21 @@ inline constexpr std::chrono::seconds kInstallToRequest{20};
 // "" when the step went as it should, else what went wrong.
 using StepError = std::string;
 
+// The program's windows on the X display, worked by pointer clicks.
+class ScreenRunWindows : public RunWindows {
+  public:
+    explicit ScreenRunWindows(const WindowDriver& driver) : driver_(driver) {}
+    bool mainWindowShown() const override;
+    bool pressInstall() const override;
+    std::string shownBox() const override;
+
+  private:
+    const WindowDriver& driver_;
+};
+
 // Waits for the main window with its Install button shown, presses Install once and waits until the
 // services see the package requested.
+StepError pressInstall(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout);
 StepError pressInstall(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout);
 
 // Waits, after a press on Install, until the services see the package requested, at most
@@ -39,9 +53,12 @@ bool requested(MainJob& job, const std::string& path);
 
 // Once Install was pressed: the player running and the program ended with status 0, with no box shown on
 // the way, the package served whole and its signature checked. Fails as soon as a box shows.
+StepError finishRun(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout);
 StepError finishRun(MainJob& job, const WindowDriver& driver, std::chrono::milliseconds timeout);
 
-// The whole plain run from a started program: pressInstall, then finishRun.
+// The whole plain run of the program started last, worked through `windows`: pressInstall, then finishRun.
+StepError completeRun(MainJob& job, const RunWindows& windows, std::chrono::milliseconds timeout);
+// The same on the X display, starting the program.
 StepError completeRun(MainJob& job, std::chrono::milliseconds timeout);
 
 }  // namespace standin

@@ -481,6 +481,8 @@ std::vector<std::string> MainJob::programEnvironment() const {
     added.insert(added.end(), setup_.environment.begin(), setup_.environment.end());
     for (const std::string& variable : added)
         putVariable(variables, variable);
+    for (const std::string& name : setup_.removedEnvironment)
+        std::erase_if(variables, [&name](const std::string& item) { return item.rfind(name + "=", 0) == 0; });
     return variables;
 }
 

@@ -62,6 +62,8 @@ struct JobSetup {
     std::vector<std::string> arguments{};
     // Extra "NAME=value" environment for the program and what it starts (the installer's knobs).
     std::vector<std::string> environment{};
+    // Names of variables the program is not to have at all.
+    std::vector<std::string> removedEnvironment{};
     // A signed package the services serve for every edition; "" serves each edition its own.
     std::string packageFile{};
     // The properties answer for the offer's OpenID (the services' "properties/<openid>.json"); "" for none.

@@ -72,11 +72,15 @@ standin::MainJob& EndToEndTest::prepare(standin::JobSetup setup) {
 }
 
 standin::WindowDriver EndToEndTest::start() {
+    return standin::WindowDriver(launch());
+}
+
+pid_t EndToEndTest::launch() {
     const pid_t pid = job->start();
     EXPECT_GT(pid, 0) << "the program did not start";
     std::lock_guard<std::mutex> lock(mutex_);
     program_ = pid;
-    return standin::WindowDriver(pid);
+    return pid;
 }
 
 std::chrono::milliseconds EndToEndTest::left() const {

@@ -34,6 +34,8 @@ class EndToEndTest : public ::testing::Test {
     standin::MainJob& prepare(standin::JobSetup setup);
     // Starts the program; the driver works its windows.
     standin::WindowDriver start();
+    // Starts the program; its process id (ended at the deadline like the one start() starts).
+    pid_t launch();
 
     // Milliseconds left before the hard deadline.
     std::chrono::milliseconds left() const;

@@ -1,0 +1,167 @@
+#include "standin/user/wayland_session.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::seconds kStartBound{20};
+constexpr std::chrono::milliseconds kPoll{50};
+constexpr const char* kSocketName = "wayland-job";
+
+// Starts `argv` with `variables` put over this process's environment; the child ends with the thread
+// that started it, so that nothing of a job outlives it. Its process id, or -1.
+pid_t startChild(const std::vector<std::string>& argv, const std::vector<std::string>& variables,
+                 int keptDescriptor = -1) {
+    // Everything is laid out before the fork: the child of a threaded process only closes and execs.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view current(*entry);
+        bool replaced = false;
+        for (const std::string& variable : variables)
+            replaced = replaced ||
+                       current.substr(0, current.find('=') + 1) == variable.substr(0, variable.find('=') + 1);
+        if (!replaced)
+            environment.emplace_back(current);
+    }
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    std::vector<char*> envp;
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> words;
+    for (const std::string& word : argv)
+        words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keptDescriptor)
+            ::close(fd);
+    }
+    ::execvpe(words[0], words.data(), envp.data());
+    ::_exit(127);
+}
+
+void endChild(pid_t pid) {
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// True once a client can connect to the socket at `path`.
+bool accepts(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return connected;
+}
+
+pid_t g_bus = -1;
+
+void endBus() {
+    endChild(g_bus);
+}
+
+std::string startBus() {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = startChild(
+        {"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(ends[1])}, {}, ends[1]);
+    ::close(ends[1]);
+    std::string address;
+    char c;
+    while (pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
+        address += c;
+    ::close(ends[0]);
+    if (pid <= 0 || address.empty()) {
+        endChild(pid);
+        return {};
+    }
+    g_bus = pid;
+    std::atexit(endBus);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    // The accessibility bus is then the one this session bus starts, not one named from outside.
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    return address;
+}
+
+}  // namespace
+
+const std::string& privateSessionBus() {
+    static const std::string address = startBus();
+    return address;
+}
+
+WaylandSession::WaylandSession(const fs::path& folder) {
+    if (privateSessionBus().empty()) {
+        error_ = "no session bus (dbus-daemon) could be started";
+        return;
+    }
+    const fs::path runtime = fs::absolute(folder) / "runtime";
+    std::error_code error;
+    fs::create_directories(runtime, error);
+    fs::permissions(runtime, fs::perms::owner_all, error);
+    if (error) {
+        error_ = "cannot make " + runtime.string() + ": " + error.message();
+        return;
+    }
+    socket_ = runtime / kSocketName;
+    compositor_ = startChild(
+        {"weston", "--backend=headless-backend.so", std::string("--socket=") + kSocketName, "--idle-time=0",
+         "--no-config", "--log=" + (runtime.parent_path() / "weston.log").string()},
+        {"XDG_RUNTIME_DIR=" + runtime.string()});
+    const auto end = std::chrono::steady_clock::now() + kStartBound;
+    while (compositor_ > 0 && !accepts(socket_)) {
+        if (::waitpid(compositor_, nullptr, WNOHANG) == compositor_) {
+            compositor_ = -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    if (compositor_ <= 0 || !accepts(socket_))
+        error_ = "weston did not start (see " + (runtime.parent_path() / "weston.log").string() + ")";
+}
+
+WaylandSession::~WaylandSession() {
+    endChild(compositor_);
+}
+
+std::vector<std::string> WaylandSession::environment() const {
+    return {"WAYLAND_DISPLAY=" + socket_.string(), "GDK_BACKEND=wayland",
+            "DBUS_SESSION_BUS_ADDRESS=" + privateSessionBus(), "NO_AT_BRIDGE=0"};
+}
+
+std::vector<std::string> WaylandSession::removedEnvironment() {
+    return {"DISPLAY", "XAUTHORITY", "AT_SPI_BUS_ADDRESS"};
+}
+
+}  // namespace standin
