@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     standin::MainJob job(folder, {.offerName = "mirelo9_com.example.game_10086_2233_0_x.run",
-                                  .environment = {"MIRELO_STANDIN_INSTALL_SLOW_MS=400"},
+                                  .environment = {"MIRELO_STANDIN_INSTALL_SLOW_MS=5000"},
                                   .packageFile = MIRELO_JOB_PACKAGE,
                                   .profileJson = standin::kGameProfile});
     if (!job.ready()) {
@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     bool all = driver.waitForWindow(standin::kMainWindow, kStage) && shoot(driver, out + "/1-start.png", 2s);
     all = all && standin::pressInstall(job, driver, kStage).empty() &&
           shoot(driver, out + "/2-download.png", 2s);
-    all = all && job.waitForEvent("download_success", kStage) && shoot(driver, out + "/3-installing.png", 2s);
+    // The installer's step at 30 % lasts 5 s: the shot lands inside it, before the APK stage.
+    all =
+        all && job.waitForLog("install progress: 30", kStage) && shoot(driver, out + "/3-installing.png", 2s);
     for (auto end = std::chrono::steady_clock::now() + kStage;
          all && !standin::requested(job, "/game.apk");) {
         if (std::chrono::steady_clock::now() >= end)
