@@ -2,8 +2,10 @@
 
 #include <rapidjson/document.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "model/downloader_model.h"
@@ -137,7 +139,8 @@ TEST_F(SpecialWindowsTest, EachKindOfDownloadFailureHasItsOwnBoxWhoseRetryWorks)
     } cases[] = {
         {"-9_404", 0, {}},
         {"-70_0", 0, {"未通过发布者签名校验"}},
-        {"-60_28", free + kThreeGiB, {installFolder, "磁盘空间不足：还需要 3.0 GB"}},
+        // Other tests write to the same disk meanwhile, so the amount is left to the text's own test.
+        {"-60_28", free + kThreeGiB, {installFolder, "磁盘空间不足：还需要 ", " GB（可用 "}},
         {"-60_28", 0, {installFolder, "磁盘空间不足。"}},
         {"-60_13", 0, {installFolder, "Permission denied"}},
     };
@@ -161,6 +164,27 @@ TEST_F(SpecialWindowsTest, EachKindOfDownloadFailureHasItsOwnBoxWhoseRetryWorks)
         EXPECT_EQ(results, std::vector<bool>{true});
         EXPECT_TRUE(quitCodes.empty());
         pump();
+    }
+}
+
+TEST_F(SpecialWindowsTest, LocalWriteTextsSayWhichFolderAndHowMuchSpaceIsMissing) {
+    constexpr std::uint64_t kMiB = 1ull << 20;
+    struct Case {
+        int error;
+        std::uint64_t packageBytes;
+        std::optional<std::uint64_t> freeBytes;
+        const char* says;
+    } cases[] = {
+        {ENOSPC, 5120 * kMiB, 2048 * kMiB, "/data/ 所在磁盘空间不足：还需要 3.0 GB（可用 2.0 GB）"},
+        {EDQUOT, 300 * kMiB, 100 * kMiB, "还需要 200 MB（可用 100 MB）"},
+        {ENOSPC, 100 * kMiB, kMiB / 2, "还需要 100 MB（可用 1 MB）"},
+        {ENOSPC, 0, 100 * kMiB, "/data/ 所在磁盘空间不足。"},
+        {ENOSPC, 100 * kMiB, std::nullopt, "/data/ 所在磁盘空间不足。"},
+        {EROFS, 100 * kMiB, 0, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = msg::localWriteFailureText({"/data/", c.error, c.packageBytes, c.freeBytes});
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.says << " in " << text;
     }
 }
 
