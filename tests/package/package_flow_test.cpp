@@ -270,6 +270,8 @@ TEST_F(PackageFlowTest, AllMethodsFailingReportTheLastCodes) {
 // A package that cannot be written locally is not helped by another method or mirror: the download
 // stops after the first with the local write failure as its reason.
 TEST_F(PackageFlowTest, LocalWriteFailureStopsAtOnce) {
+    // Two parts whatever the size request took (a slow one would leave a single part).
+    model.threadCount = 2;
     fs::create_directories(packagePath() + ".part1");
     model.realDownloadPlayer();
     runWindowThread(std::chrono::seconds(60));
