@@ -5,8 +5,16 @@
 namespace standin {
 namespace {
 
-std::mutex g_mutex;
-std::vector<std::string> g_lines;
+struct Lines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+// Never destroyed: threads a test leaves running (the process's reporter) may still log at exit.
+Lines& captured() {
+    static Lines* lines = new Lines;
+    return *lines;
+}
 
 }  // namespace
 
@@ -20,18 +28,21 @@ LogCapture::~LogCapture() {
 }
 
 void LogCapture::collect(const char* tag, int, const char* message) {
-    std::lock_guard lock(g_mutex);
-    g_lines.push_back(std::string(tag) + ": " + message);
+    Lines& all = captured();
+    std::lock_guard lock(all.mutex);
+    all.lines.push_back(std::string(tag) + ": " + message);
 }
 
 std::vector<std::string> LogCapture::lines() const {
-    std::lock_guard lock(g_mutex);
-    return g_lines;
+    Lines& all = captured();
+    std::lock_guard lock(all.mutex);
+    return all.lines;
 }
 
 void LogCapture::clear() {
-    std::lock_guard lock(g_mutex);
-    g_lines.clear();
+    Lines& all = captured();
+    std::lock_guard lock(all.mutex);
+    all.lines.clear();
 }
 
 bool LogCapture::has(const std::string& tag, const std::string& message) const {
