@@ -9,7 +9,7 @@ namespace utility {
 ConnectDeadline::ConnectDeadline(SoupMessage* message, GCancellable* parent, std::chrono::milliseconds limit)
     : message_(message), parent_(parent), own_(g_cancellable_new()) {
     if (parent_)
-        parentHandler_ = g_cancellable_connect(parent_, G_CALLBACK(onParentCancelled), this, nullptr);
+        parentHandler_ = g_cancellable_connect(parent_, G_CALLBACK(onParentCancelled), own_, nullptr);
     g_signal_connect(message_, "network-event", G_CALLBACK(onNetworkEvent), this);
     // A connection kept from an earlier request raises no network event: the request going out says it.
     g_signal_connect(message_, "wrote-headers", G_CALLBACK(onWroteHeaders), this);
@@ -59,8 +59,9 @@ void ConnectDeadline::onWroteHeaders(SoupMessage*, void* self) {
     static_cast<ConnectDeadline*>(self)->markConnected();
 }
 
-void ConnectDeadline::onParentCancelled(GCancellable*, void* self) {
-    g_cancellable_cancel(static_cast<ConnectDeadline*>(self)->own_);
+// Gets our cancellable as its value: the cancelling thread touches nothing of the sending thread's object.
+void ConnectDeadline::onParentCancelled(GCancellable*, void* own) {
+    g_cancellable_cancel(static_cast<GCancellable*>(own));
 }
 
 }  // namespace utility

@@ -29,7 +29,7 @@ class ConnectDeadline {
   private:
     static void onNetworkEvent(SoupMessage*, int event, void*, void* self);
     static void onWroteHeaders(SoupMessage*, void* self);
-    static void onParentCancelled(GCancellable*, void* self);
+    static void onParentCancelled(GCancellable*, void* own);
     void markConnected();
 
     SoupMessage* message_;
