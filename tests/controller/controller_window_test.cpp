@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -185,7 +186,7 @@ class JobGate {
     JobGate() { previous_ = common::setLogSink(&JobGate::sink); }
     ~JobGate() {
         release();
-        common::setLogSink(previous_);
+        common::setLogSink(previous_.load());
     }
     void release() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -204,15 +205,16 @@ class JobGate {
             waiting_ = true;
             changed_.wait_for(lock, std::chrono::seconds(20), [] { return open_; });
         }
-        if (previous_)
-            previous_(tag, line, message);
+        if (const common::LogSink previous = previous_.load())
+            previous(tag, line, message);
     }
 
     static inline std::mutex mutex_;
     static inline std::condition_variable changed_;
     static inline bool open_ = false;
     static inline bool waiting_ = false;
-    static inline common::LogSink previous_ = nullptr;
+    // Set once the gate is in place, when other threads may already be logging through it.
+    static inline std::atomic<common::LogSink> previous_{nullptr};
 };
 
 TEST_F(ControllerTest, TheHardwareResultIsDroppedWhenTheMainWindowIsGone) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ TEST(FunctionTag, CutsWhatDoesNotFit) {
     EXPECT_EQ(std::string(common::FunctionTag(longName.c_str()).c_str()), std::string(255, 'n'));
 }
 
+std::mutex g_tagsMutex;
 std::vector<std::string> g_tags;
 void captureTag(const char* tag, int, const char*) {
+    std::lock_guard lock(g_tagsMutex);
     g_tags.push_back(tag);
 }
 
@@ -63,8 +66,8 @@ void makeDir() {
 namespace {
 
 TEST(FunctionTag, LogCallSitesTagThemselves) {
-    common::LogSink previous = common::setLogSink(captureTag);
     g_tags.clear();
+    common::LogSink previous = common::setLogSink(captureTag);
     utility::ufile::makeDir();
     LOGT("wWinMain", "own tag");
     common::setLogSink(previous);
