@@ -116,7 +116,7 @@ TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
     // Another program's window now lies over the first copy's (raised again should the first copy still
     // be bringing its window forward as it starts).
     standin::CoverWindow cover;
-    const auto covered = std::chrono::steady_clock::now() + 5s;
+    const auto covered = std::chrono::steady_clock::now() + left();
     while (standin::isTopmost(*first) && std::chrono::steady_clock::now() < covered) {
         std::this_thread::sleep_for(50ms);
         cover.raise();
@@ -128,7 +128,7 @@ TEST_F(EndToEndTest, SecondCopyRaisesTheFirstAndEnds) {
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_TRUE(job->waitForLog("It's exist", left()));
     EXPECT_TRUE(job->waitForLog("onHandleWindowIPC, msg = 11123", left()));
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + left();
     while (!standin::isTopmost(*first) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(standin::isTopmost(*first)) << "the first copy's window was not raised";
