@@ -1,5 +1,6 @@
-// Before GLib starts: a private home, the desktop proxy settings read from an empty in-memory store, and
-// no proxy for loopback, so the tests never read the user's configuration nor leave loopback.
+// Before GLib starts: a private home, the desktop proxy settings (read on desktops whose settings GIO
+// follows) from an empty in-memory store, and no proxy for loopback where the proxy variables rule, so the
+// tests never read the user's configuration nor leave loopback.
 
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,6 @@ struct IsolatedEnvironment {
         ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        ::setenv("GIO_USE_PROXY_RESOLVER", "gnome", 1);
         ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     }
 };

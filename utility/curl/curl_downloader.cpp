@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kFormContentType = "Content-Type: application/x-www-form-urlencoded";
 constexpr const char* kJsonContentType = "Content-Type:application/json;charset=UTF-8";
 constexpr long kMemoryTimeoutMs = 8000;
-constexpr long kFileMaxRedirects = 5;
-// A redirect loop ends at once instead of at the time-out.
-constexpr long kMemoryMaxRedirects = 30;
 constexpr curl_off_t kFileMaxBytesPerSecond = 20971520;
 constexpr long kFileTlsVersions =
     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
@@ -89,7 +86,7 @@ struct MemoryRequest {
 
 void setUpMemoryRequest(CURL* handle, const std::string& url, curl_write_callback write,
                         MemoryRequest& request) {
-    utility::curl::setCommonRules(handle, url, kMemoryMaxRedirects, request.guard);
+    utility::curl::setCommonRules(handle, url, utility::transfer::kMemoryMaxRedirects, request.guard);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &request.sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -168,7 +165,7 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         utility::curl::deliverProgress(progressContext, total, received);
     };
     utility::curl::RedirectGuard guard;
-    utility::curl::setCommonRules(handle, url, kFileMaxRedirects, guard);
+    utility::curl::setCommonRules(handle, url, utility::transfer::kFileMaxRedirects, guard);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -220,8 +217,7 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     appendHeader(list, "Content-Type: " + contentType);
     CURL* handle = curl.get();
     utility::curl::RedirectGuard guard;
-    // The body cannot be sent again, so a redirect fails the upload.
-    utility::curl::setCommonRules(handle, url, 0, guard);
+    utility::curl::setCommonRules(handle, url, utility::transfer::kUploadMaxRedirects, guard);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::discardBody);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);

@@ -128,7 +128,7 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
     if (!session_ || !uri_)
         return false;
     GUriPtr target(g_uri_ref(uri_));
-    for (int hops = 0;; ++hops) {
+    for (long hops = 0;; ++hops) {
         GObjectPtr<SoupMessage> message(newRequest(target.get()));
         bool connected = false;
         g_signal_connect(message.get(), "network-event", G_CALLBACK(onNetworkEvent), &connected);
@@ -156,7 +156,7 @@ bool CHttpClient::sendRequest(GCancellable* cancellable) {
             return receive(message.get(), body.get(), cancellable);
         // Redirects are followed here, hop by hop, so that each hop's scheme is checked.
         soup_session_abort(session_);
-        if (hops == kMaxRedirects) {
+        if (hops == transfer::kPlatformMaxRedirects) {
             LOGP("request failed! too many redirects.");
             sink_->onHttpError(kErrorRequest, SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS);
             return false;

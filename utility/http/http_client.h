@@ -48,8 +48,6 @@ class CHttpClient {
 
     static constexpr unsigned kDefaultTimeoutSeconds = 15;
     static constexpr size_t kReadChunkBytes = 32768;
-    // Redirects followed before a request fails; a redirect from https to http always fails it.
-    static constexpr int kMaxRedirects = 20;
 
     // `timeoutSeconds` bounds every wait on the socket: connecting, the reply, each read of the body.
     explicit CHttpClient(unsigned timeoutSeconds = kDefaultTimeoutSeconds);

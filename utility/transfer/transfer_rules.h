@@ -25,8 +25,18 @@ inline constexpr std::uint64_t kApkCap = 4ull << 30;
 inline constexpr std::uint64_t kPackageCap = 16ull << 30;
 
 inline constexpr std::chrono::seconds kConnectTimeout{8};
-// Redirects a request of a segmented download follows, on either stack.
+// Redirects a transfer follows before it fails; the redirect rule checks every hop (http and https only,
+// never from https down to http).
+// A request of a segmented download, on either stack.
 inline constexpr long kSegmentMaxRedirects = 5;
+// A request of the platform stack's single-request client.
+inline constexpr long kPlatformMaxRedirects = 20;
+// An in-memory or posted request over libcurl: a redirect loop ends at once instead of at the time-out.
+inline constexpr long kMemoryMaxRedirects = 30;
+// A file download over libcurl.
+inline constexpr long kFileMaxRedirects = 5;
+// An upload: its body cannot be sent again, so any redirect fails it.
+inline constexpr long kUploadMaxRedirects = 0;
 
 // A transfer ends once it has received fewer than `floorBytes` within `window`: a peer that trickles
 // must not hold a worker for hours.
