@@ -58,10 +58,17 @@ http {
 CONF
 "$NGINX" -p "$WORK" -c "$WORK/nginx.conf" &
 NGINX_PID=$!
-sleep 1
 
 SLOW=http://127.0.0.1:$SLOW_PORT
 FAST=http://127.0.0.1:$FAST_PORT
+# Measured only once both servers answer; an nginx that ended or never answers ends the script.
+up() { curl -sf -r 0-0 -o /dev/null "$SLOW/p2m.bin" && curl -sf -r 0-0 -o /dev/null "$FAST/p2m.bin"; }
+for _ in $(seq 200); do
+    up && break
+    kill -0 "$NGINX_PID" 2>/dev/null || break
+    sleep 0.05
+done
+up || { echo "nginx does not answer: $(tail -n 3 "$WORK/error.log" 2>/dev/null)" >&2; exit 1; }
 OUT=$WORK/out/file
 
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
