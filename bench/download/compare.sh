@@ -3,8 +3,8 @@
 #
 #   bench/download/compare.sh [BUILD_DIR]
 #
-# Installs nginx and aria2 with apt-get for this measurement, serves a 256 MiB and a 1 GiB file from a
-# local nginx (one server that limits each connection to 20 MiB/s, one that does not), and prints the
+# Installs nginx, aria2, time, curl and python3 with apt-get when missing, serves a 256 MiB and a 1 GiB
+# file from a local nginx (one server that limits each connection to 20 MiB/s, one that does not), prints the
 # median of 3 runs of each figure: throughput (MiB/s), CPU seconds per GiB, peak resident memory. Every
 # tool is timed by the same wrapper (/usr/bin/time, whole process) and every output is compared with its
 # source byte for byte; a wrong output ends the script. The ratios at the end set the program's routes
@@ -18,10 +18,12 @@ RUNS=3
 
 SUDO=""
 [[ $(id -u) -eq 0 ]] || SUDO=sudo
-if ! command -v nginx >/dev/null || ! command -v aria2c >/dev/null || [[ ! -x /usr/bin/time ]]; then
-    $SUDO apt-get install -y nginx-light aria2 time >/dev/null
+# nginx lies outside an ordinary user's PATH.
+NGINX=/usr/sbin/nginx
+if [[ ! -x $NGINX || ! -x /usr/bin/time ]] || ! command -v aria2c >/dev/null || ! command -v curl >/dev/null ||
+    ! command -v python3 >/dev/null; then
+    $SUDO apt-get install -y nginx-light aria2 time curl python3 >/dev/null
 fi
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
 WORK=$(mktemp -d)
 chmod 755 "$WORK"
