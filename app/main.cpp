@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", drop.error.c_str());
         return 1;
     }
+    const std::string activationToken = utility::usystem::takeActivationToken();
     std::future<ui::resources::SkinFileTable> skinFiles = ui::resources::unpackSkinArchiveAhead();
     const std::string commandLine = rawCommandLine(argc, argv);
     // The command line belongs to the program's own grammar, so GTK gets none of it.
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
 
     QVDownloaderModel& model = QVDownloaderModel::instance();
     model.init(commandLine);
+    model.activationToken = activationToken;
     LOGT("wWinMain",
          "downloader start. version is : %s *******************************************************",
          kDownloaderVersion);

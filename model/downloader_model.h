@@ -37,6 +37,8 @@ class QVDownloaderModel {
     // True when another copy holds the single-instance lock (it has been asked to come to the front);
     // false when this process is the first and now holds the lock in `instanceMutex`.
     bool popupExistPwnd();
+    // The token a launcher gave this copy to bring a window forward ("" for none), taken at start.
+    std::string activationToken;
 
     // Base name of the running executable (no folder, no published suffix).
     std::string exeName;

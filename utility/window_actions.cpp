@@ -5,6 +5,8 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <cstdlib>
+
 #include "base/log/log.h"
 
 #include "utility/usystem.h"
@@ -58,12 +60,20 @@ void bringToFront(GtkWindow* window, const std::string& activationToken) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     if (!activationToken.empty() && GDK_IS_WAYLAND_DISPLAY(display)) {
         gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
-        LOGP("present with activation token %s", activationToken.c_str());
+        // The token is a credential of the compositor's: its length only.
+        LOGP("present with an activation token of %zu characters", activationToken.size());
     }
 #endif
     gtk_window_present(window);
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_set_keep_above(window, FALSE);
+}
+
+std::string takeActivationToken() {
+    const char* given = std::getenv("XDG_ACTIVATION_TOKEN");
+    std::string token = given ? given : "";
+    ::unsetenv("XDG_ACTIVATION_TOKEN");
+    return token;
 }
 
 }  // namespace utility::usystem

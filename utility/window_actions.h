@@ -18,5 +18,8 @@ double getDisplayScale(GtkWidget* window);
 // above the others for a moment (keep-above on, then off). On Wayland a window comes forward only with
 // an activation token: `activationToken` (one a launcher gave, "" for none) goes with the presentation.
 void bringToFront(GtkWindow* window, const std::string& activationToken = {});
+// The token a launcher gave this process (XDG_ACTIVATION_TOKEN), removed from the environment so that
+// nothing the process starts inherits it; called before any thread starts.
+std::string takeActivationToken();
 
 }  // namespace utility::usystem

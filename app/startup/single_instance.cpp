@@ -40,16 +40,13 @@ bool QVDownloaderModel::popupExistPwnd() {
         return false;
     }
     const int lockError = errno;
-    // The token a launcher gave this copy to bring its window forward: the first copy's window is the one
-    // to come forward, so the token goes to it (and to nobody this copy starts).
-    const char* given = std::getenv("XDG_ACTIVATION_TOKEN");
-    const std::string token = given ? given : "";
-    ::unsetenv("XDG_ACTIVATION_TOKEN");
     utility::WindowIPC channel;
     const bool opened = channel.open(utility::kDownloaderChannelName);
-    const bool signalled =
-        opened && ((!token.empty() && channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0, token)) ||
-                   channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0));
+    // The plain message first, which a first copy of any version understands; then the token this copy's
+    // launcher gave it, since the first copy's window is the one to come forward.
+    const bool signalled = opened && channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0);
+    if (signalled && !activationToken.empty())
+        channel.postMessage(utility::kMsgAnotherCopyStarted, 0, 0, activationToken);
     // A lock that cannot be made at all says nothing about another copy: unless one answers, run.
     if (lockError != EWOULDBLOCK && !signalled) {
         LOGP("single instance lock failed! error = %d.", lockError);

@@ -48,7 +48,7 @@ TEST_F(WaylandEndToEndTest, PlainInstallationWorkedThroughTheAccessibilityBus) {
 }
 
 TEST_F(WaylandEndToEndTest, SecondCopyHandsItsActivationTokenToTheFirst) {
-    // What a launcher gives a program it starts; the copy holding the lock never reads it.
+    // What a launcher gives a program it starts; the copy holding the lock has no use for it.
     const std::string token = "launcher-token_TIME4242";
     prepareOnWayland({"XDG_ACTIVATION_TOKEN=" + token});
     const standin::AccessibleWindows first(launch());
@@ -59,7 +59,9 @@ TEST_F(WaylandEndToEndTest, SecondCopyHandsItsActivationTokenToTheFirst) {
     EXPECT_EQ(job->waitForExit(left()), 0) << "the second copy did not hand over and end";
     // The first copy got the token with the message and gave it to the display with the presentation.
     EXPECT_TRUE(job->waitForLog("onHandleWindowIPC, msg = 11123, with an activation token", left()));
-    EXPECT_TRUE(job->waitForLog("present with activation token " + token, left())) << job->programLog();
+    EXPECT_TRUE(job->waitForLog(
+        "present with an activation token of " + std::to_string(token.size()) + " characters", left()))
+        << job->programLog();
     EXPECT_TRUE(first.mainWindowShown());
 }
 
