@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct ChainCase {
     std::vector<std::string> attempts;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const ChainCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class FallbackChainTest : public ::testing::TestWithParam<ChainCase> {};
 
