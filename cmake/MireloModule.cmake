@@ -60,7 +60,8 @@ macro(mirelo_pkg name)
 endmacro()
 
 # mirelo_test(<name> SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK ...] [OWN_PID_NAMESPACE]): a GoogleTest
-# executable registered with CTest; tests that share a resource lock never run at the same time.
+# executable registered with CTest; tests that share a resource lock never run at the same time (window
+# tests share the lock "display").
 function(mirelo_test name)
   cmake_parse_arguments(T "OWN_PID_NAMESPACE" "" "SOURCES;DEPS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:mr_sanitizer_hooks>)
@@ -76,6 +77,11 @@ function(mirelo_test name)
   # (and take the resource lock with it): the labels go in as one, joined by ",", which `ctest -L` still
   # finds by any of its names.
   string(REPLACE ";" "," labels "${T_LABELS}")
+  # Window tests click and raise real windows on the one X server the run shares: two at once could click
+  # or cover each other's windows.
+  if("window" IN_LIST T_LABELS AND NOT T_RESOURCE_LOCK)
+    set(T_RESOURCE_LOCK display)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS "${labels}" RESOURCE_LOCK "${T_RESOURCE_LOCK}" TIMEOUT 300)
 endfunction()
