@@ -48,10 +48,13 @@ pid_t startChild(const std::vector<std::string>& argv, const std::vector<std::st
     for (const std::string& word : argv)
         words.push_back(const_cast<char*>(word.c_str()));
     words.push_back(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that ended before the request took effect would leave this child running for good.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+        ::_exit(127);
     for (int fd = 3; fd < 1024; ++fd) {
         if (fd != keptDescriptor)
             ::close(fd);
