@@ -73,7 +73,7 @@ bool QVDownloaderImpl::entrance() {
     return true;
 }
 
-void QVDownloaderImpl::showMainFrame(const std::string& activationToken) {
+void QVDownloaderImpl::showMainFrame() {
     LOGP("player, create main window...");
     if (!mainFrame_) {
         mainFrame_ = QVDownloaderMainFrame::create(model_, settings_.mainFrame);
@@ -83,12 +83,7 @@ void QVDownloaderImpl::showMainFrame(const std::string& activationToken) {
         }
         mainFrame_->setDestroyCallback([this] { mainFrame_ = nullptr; });
     }
-    mainFrame_->show(true);
-    mainFrame_->raise();
-    if (mainFrame_->native())
-        utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()), activationToken);
-    // Boxes stay above the window that owns them, as a window manager keeps them.
-    msg::raiseOpenBoxes();
+    bringMainFrameForward({});
 
     switch (controller::checkSystem(ConfigImp::instance().editionType())) {
         case controller::SystemVerdict::OldSystem:
@@ -110,6 +105,15 @@ void QVDownloaderImpl::showMainFrame(const std::string& activationToken) {
             startHardwareQuery();
             return;
     }
+}
+
+void QVDownloaderImpl::bringMainFrameForward(const std::string& activationToken) {
+    mainFrame_->show(true);
+    mainFrame_->raise();
+    if (mainFrame_->native())
+        utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()), activationToken);
+    // Boxes stay above the window that owns them, as a window manager keeps them.
+    msg::raiseOpenBoxes();
 }
 
 void QVDownloaderImpl::startHardwareQuery() {
@@ -165,7 +169,12 @@ void QVDownloaderImpl::onHandleWindowIPCText(std::uint32_t code, std::uint64_t w
         return;
     }
     LOGP("onHandleWindowIPC, msg = %d, with an activation token", static_cast<int>(code));
-    showMainFrame(text);
+    // The plain message before it has shown the window and checked the system; the token only brings the
+    // window forward.
+    if (!mainFrame_)
+        showMainFrame();
+    if (mainFrame_)
+        bringMainFrameForward(text);
 }
 
 void QVDownloaderImpl::onInstallError(int errorCode) {

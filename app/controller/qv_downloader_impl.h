@@ -28,10 +28,9 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     // The start of a run; false when another copy runs (it has been asked to come to the front) and the
     // main loop is not to be entered.
     bool entrance();
-    // Creates the main window the first time, shows and raises it (with the activation token a second
-    // copy passed on, if any), then checks the system: the old-system box, the 32-bit box, or the hardware
-    // query on a worker.
-    void showMainFrame(const std::string& activationToken = {});
+    // Creates the main window the first time, shows and raises it, then checks the system: the
+    // old-system box, the 32-bit box, or the hardware query on a worker.
+    void showMainFrame();
     void onHandleWindowIPC(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam) override;
     void onHandleWindowIPCText(std::uint32_t code, std::uint64_t wParam, std::int64_t lParam,
                                const std::string& text) override;
@@ -43,6 +42,9 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     QVDownloaderMainFrame* mainFrame() const { return mainFrame_; }
 
   private:
+    // Shows and raises the existing main window and its boxes, presenting it with `activationToken`
+    // ("" for none).
+    void bringMainFrameForward(const std::string& activationToken);
     void startHardwareQuery();
     void onHardwareStatus(const controller::HardwareStatus& status);
     void onInstallError(int errorCode);
