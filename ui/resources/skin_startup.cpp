@@ -23,15 +23,18 @@ void installSkinHooks() {
     installFontAliases();
 }
 
+SkinFileTable unpackEmbeddedArchive() {
+    return extractSkinArchive(skin::embeddedSkinArchive());
+}
+
 }  // namespace
 
 void initSkinResources() {
-    skinResources().init(utility::ufile::getExeDir(), skin::embeddedSkinArchive());
-    installSkinHooks();
+    initSkinResources(std::async(std::launch::deferred, unpackEmbeddedArchive));
 }
 
 std::future<SkinFileTable> unpackSkinArchiveAhead() {
-    return std::async(std::launch::async, [] { return extractSkinArchive(skin::embeddedSkinArchive()); });
+    return std::async(std::launch::async, unpackEmbeddedArchive);
 }
 
 void initSkinResources(std::future<SkinFileTable> unpacking) {
