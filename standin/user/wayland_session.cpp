@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "standin/services/harness/run_command.h"
+
 extern char** environ;
 
 namespace standin {
@@ -61,13 +63,6 @@ pid_t startChild(const std::vector<std::string>& argv, const std::vector<std::st
     }
     ::execvpe(words[0], words.data(), envp.data());
     ::_exit(127);
-}
-
-void endChild(pid_t pid) {
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
 }
 
 // True once a client can connect to the socket at `path`.

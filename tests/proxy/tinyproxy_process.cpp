@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "standin/services/harness/run_command.h"
 #include "standin/services/harness/temp_folder.h"
 
 extern char** environ;
@@ -88,12 +89,7 @@ TinyProxyProcess::TinyProxyProcess(const std::filesystem::path& folder) : folder
 }
 
 TinyProxyProcess::~TinyProxyProcess() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    standin::endChild(pid_);
 }
 
 std::string TinyProxyProcess::url() const {

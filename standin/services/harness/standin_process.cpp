@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "standin/services/harness/run_command.h"
+
 extern char** environ;
 
 namespace standin {
@@ -82,12 +84,7 @@ StandinProcess::StandinProcess(std::filesystem::path dataFolder, const std::stri
 }
 
 StandinProcess::~StandinProcess() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    endChild(pid_);
 }
 
 std::string StandinProcess::baseUrl() const {
