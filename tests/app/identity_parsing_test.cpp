@@ -205,8 +205,7 @@ TEST_F(ModelInitTest, CommandLineWithoutApkUrlOnlyLogs) {
 // The command line is "ANSI" text: in a GBK locale its bytes are GBK.
 TEST_F(ModelInitTest, CommandLineIsReadInTheLocalesCodeset) {
     test_support::PrivateLocale chinese("zh_CN", "GBK");
-    if (!chinese.active())
-        GTEST_SKIP() << "no GBK locale can be made here";
+    ASSERT_TRUE(chinese.active()) << "localedef could not make zh_CN.GBK (package locales)";
     QVDownloaderModel model;
     model.init("apkurl=https://127.0.0.1/g.apk|name=\xC3\xFB\xB3\xC6|package=com.a.b");
     ASSERT_EQ(model.profile().apps.size(), 1u);

@@ -19,6 +19,7 @@
 
 #include "standin/services/harness/settings_file.h"
 #include "standin/services/harness/standin_process.h"
+#include "tests/kit/private_display.h"
 
 extern char** environ;
 
@@ -30,10 +31,6 @@ constexpr char kChannelFile[] = "{2266E930-7040-4A6B-B7C8-E44663785cdd}.sock";
 // The collection service takes a salt of 19 characters.
 constexpr char kSalt[] = "St4rtSalt0815QwEr7T";
 constexpr long long kMultiplier = 7901;
-
-bool haveDisplay() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -164,8 +161,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, SecondCopyRaisesTheFirstWhichRunsOn) {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
     standin::StandinProcess service(root_ / "service", settingsFile_.string());
     ASSERT_TRUE(service.running()) << service.error();
     ASSERT_TRUE(standin::writeSettingsFile(settingsFile_, service.baseUrl(), kSalt, kMultiplier));
@@ -216,8 +212,7 @@ TEST_F(StartupTest, SecondCopyRaisesTheFirstWhichRunsOn) {
 }
 
 TEST_F(StartupTest, SignalsEndTheFirstCopy) {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
     const fs::path program = publish("MIRELO9_pkg_12_x.bin");
     for (const int signal : {SIGTERM, SIGINT}) {
         const pid_t pid = start(program, {});
@@ -234,8 +229,7 @@ TEST_F(StartupTest, SignalsEndTheFirstCopy) {
 }
 
 TEST_F(StartupTest, DataFolderThatCannotBeMadeLeavesLoggingOff) {
-    if (!haveDisplay())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
     dataHome_ = root_ / "not-a-folder";
     std::ofstream(dataHome_) << "x";
     const fs::path program = publish("mirelo14_com.a.b_123_x.run");

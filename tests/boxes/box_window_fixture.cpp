@@ -62,8 +62,7 @@ void BoxWindowTest::SetUpTestSuite() {
 }
 
 void BoxWindowTest::SetUp() {
-    if (kit_test::privateDisplay().empty())
-        GTEST_SKIP() << "Xvfb not available";
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
     setScale(1.0f);
     msg::setQuitHook([this](int code) { quitCodes.push_back(code); });
     ASSERT_FALSE(owner.loadLayoutText(kMainWindow, "main.xml"));

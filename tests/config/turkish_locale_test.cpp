@@ -19,8 +19,7 @@ namespace {
 TEST(TurkishLocale, NamesFromFormatsMatchWithoutRegardToCase) {
     test_support::PrivateHome home;
     test_support::PrivateLocale turkish("tr_TR", "ISO-8859-9");
-    if (!turkish.active())
-        GTEST_SKIP() << "no Turkish locale can be made here";
+    ASSERT_TRUE(turkish.active()) << "localedef could not make tr_TR.ISO-8859-9 (package locales)";
     const struct {
         const char* what;
         std::function<bool()> matches;

@@ -97,8 +97,7 @@ class SizedWindow : public Window {
 class LiveWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kit_test::privateDisplay().empty())
-            GTEST_SKIP() << "Xvfb not available";
+        ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
         startWindowThreadServices();
     }
     void open(const char* layout) {

@@ -8,57 +8,55 @@
 #include <cstdlib>
 
 namespace kit_test {
-namespace {
 
-pid_t g_server = 0;
-
-void stopServer() {
-    if (g_server > 0) {
-        kill(g_server, SIGTERM);
-        waitpid(g_server, nullptr, 0);
-    }
-}
-
-std::string startServer() {
+XServer::XServer(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0)
-        return "";
-    pid_t pid = fork();
+        return;
+    const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    if (pid < 0)
-        return "";
+    if (pid < 0) {
+        close(fds[0]);
+        return;
+    }
     std::string number;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    if (number.empty()) {
-        waitpid(pid, nullptr, 0);
-        return "";
-    }
-    g_server = pid;
-    std::atexit(stopServer);
-    std::string display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    return display;
+    pid_ = pid;
+    if (!number.empty())
+        display_ = ":" + number;
 }
 
-}  // namespace
+XServer::~XServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
 
 const std::string& privateDisplay() {
-    static const std::string display = startServer();
-    return display;
+    static XServer* const server = [] {
+        // Ended at exit, after every window of the test program is gone.
+        static XServer own("1280x1024x24");
+        if (!own.display().empty()) {
+            setenv("DISPLAY", own.display().c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("GDK_BACKEND", "x11", 1);
+            setenv("NO_AT_BRIDGE", "1", 1);
+            setenv("GSETTINGS_BACKEND", "memory", 1);
+        }
+        return &own;
+    }();
+    return server->display();
 }
 
 int runWithDisplay(const std::string& commandLine, std::string* output) {

@@ -33,8 +33,7 @@ const char* kLayout = R"(<Window size="300,120" caption="0,0,0,30">
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (kit_test::privateDisplay().empty())
-            GTEST_SKIP() << "Xvfb not available";
+        ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
         startWindowThreadServices();
         ASSERT_FALSE(window.loadLayoutText(kLayout, "window.xml"));
         window.setNotifyHandler([this](const Notification& n) {
@@ -165,8 +164,7 @@ TEST_F(LayoutFailureTest, ABadLayoutEndsTheProcessWithExitCodeOne) {
     EXPECT_EQ(kit_test::runWithDisplay("env -u DISPLAY " + probe + " " + good), 0);
 
     // With a display: the "Duilib" box, dismissed by a key press, then exit code 1.
-    if (kit_test::privateDisplay().empty())
-        GTEST_SKIP() << "Xvfb not available";
+    ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
     std::string script = "sh -c '" + probe + " " + bad +
                          " & pid=$!; id=$(xdotool search --sync --name \"^Duilib$\" | head -1);"
                          " xdotool windowfocus --sync $id key Escape; wait $pid'";

@@ -300,26 +300,14 @@ TEST_F(ProcessTest, KillProcessTreeNeverSignalsAPidGivenToAnotherProcess) {
     int exitCode = 0;
     ASSERT_EQ(handle.wait(kEndWaitMs, exitCode), process::ProcessHandle::Wait::Ended);
 
-    // Other processes on the machine may take the pid first: try a few times.
-    pid_t newcomer = -1;
-    for (int attempt = 0; attempt < 200 && newcomer != victim; ++attempt) {
-        if (newcomer > 0) {
-            ::kill(newcomer, SIGKILL);
-            ::waitpid(newcomer, nullptr, 0);
-        }
-        std::ofstream(kLastPid) << victim - 1;
-        newcomer = ::fork();
-        if (newcomer == 0) {
-            for (;;)
-                ::pause();
-        }
-        ASSERT_GT(newcomer, 0);
+    // The test has a PID namespace of its own, so no other process takes the pid first.
+    std::ofstream(kLastPid) << victim - 1;
+    const pid_t newcomer = ::fork();
+    if (newcomer == 0) {
+        for (;;)
+            ::pause();
     }
-    if (newcomer != victim) {
-        ::kill(newcomer, SIGKILL);
-        ::waitpid(newcomer, nullptr, 0);
-        GTEST_SKIP() << "the pid went to another process";
-    }
+    ASSERT_EQ(newcomer, victim) << "the pid went to another process";
     EXPECT_EQ(process::killProcessTree(tree), 0);
     int status = 0;
     EXPECT_EQ(::waitpid(newcomer, &status, WNOHANG), 0) << "the newcomer was killed";

@@ -113,8 +113,8 @@ TEST(TextConvert, AnsiInALegacyCodeset) {
     utility_test::TempHome home;
     const std::string command =
         "localedef -i POSIX -f ISO-8859-1 " + home.path("latin1.ISO-8859-1") + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(home.path("latin1.ISO-8859-1")))
-        GTEST_SKIP() << "localedef cannot build a locale here";
+    ASSERT_TRUE(std::system(command.c_str()) == 0 || std::filesystem::exists(home.path("latin1.ISO-8859-1")))
+        << "localedef could not make a Latin-1 locale (package locales)";
     ::setenv("LOCPATH", home.root().c_str(), 1);
     {
         LocaleScope scope("latin1.ISO-8859-1");

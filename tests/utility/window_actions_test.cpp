@@ -6,18 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/kit/private_display.h"
 #include "utility/usystem.h"
 
 using namespace utility::usystem;
 
 namespace {
 
-// Window tests need a display (they run under xvfb-run); without one they are skipped.
+// Window tests run on an X server of their own.
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr))
-            GTEST_SKIP() << "no display";
+        ASSERT_FALSE(kit_test::privateDisplay().empty()) << "Xvfb could not be started";
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     }
     static void settle() {
         while (gtk_events_pending())
@@ -43,15 +44,14 @@ TEST_F(WindowTest, DisplayScaleFollowsTheMonitor) {
 }
 
 TEST_F(WindowTest, DoubledDevicePixelsOnAFullHdScreenGiveOneAndAHalf) {
-    GdkRectangle geometry{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &geometry);
-    if (geometry.height != 1080)
-        GTEST_SKIP() << "needs a 1080-pixel screen (xvfb-run -s \"-screen 0 1920x1080x24\")";
+    const kit_test::XServer fullHd("1920x1080x24");
+    ASSERT_FALSE(fullHd.display().empty()) << "Xvfb could not be started";
     // GDK reads its scale once per process, so a fresh child measures with GDK_SCALE=2: the screen stays
     // 1080 device pixels high and the effective DPI doubles to 192.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::setenv("DISPLAY", fullHd.display().c_str(), 1);
         ::setenv("GDK_SCALE", "2", 1);
         ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=WindowScaleChild.*",
                 "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
