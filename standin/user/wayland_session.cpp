@@ -131,6 +131,13 @@ WaylandSession::WaylandSession(const fs::path& folder) {
         return;
     }
     socket_ = runtime / kSocketName;
+    if (socket_.string().size() >= sizeof(sockaddr_un{}.sun_path)) {
+        error_ = "the Wayland socket's path is too long for a socket (" +
+                 std::to_string(socket_.string().size()) + " bytes, at most " +
+                 std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) + "): " + socket_.string() +
+                 "; use a shorter folder";
+        return;
+    }
     compositor_ = startChild(
         {"weston", "--backend=headless-backend.so", std::string("--socket=") + kSocketName, "--idle-time=0",
          "--no-config", "--log=" + (runtime.parent_path() / "weston.log").string()},

@@ -38,6 +38,13 @@ class WaylandEndToEndTest : public EndToEndTest {
     std::unique_ptr<standin::WaylandSession> session;
 };
 
+// A folder too deep for a socket's path is named as such, not as a compositor that failed to start.
+TEST_F(WaylandEndToEndTest, TooLongSocketPathIsSaidAsSuch) {
+    const standin::WaylandSession session(folder->path() / std::string(120, 'w'));
+    EXPECT_FALSE(session.ready());
+    EXPECT_NE(session.error().find("path is too long for a socket"), std::string::npos) << session.error();
+}
+
 TEST_F(WaylandEndToEndTest, PlainInstallationWorkedThroughTheAccessibilityBus) {
     prepareOnWayland();
     const pid_t program = launch();
