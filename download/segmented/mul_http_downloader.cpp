@@ -10,7 +10,7 @@
 
 #include "base/log/log.h"
 #include "download/segmented/part_binding.h"
-#include "download/segmented/soup_exchange.h"
+#include "utility/http/platform_exchange.h"
 #include "utility/unique_fd.h"
 
 namespace {
@@ -25,7 +25,16 @@ unsigned socketTimeoutSeconds(const utility::transfer::StallRule& rule) {
     return static_cast<unsigned>(std::max<long long>(seconds, 1));
 }
 
-std::string validatorOf(const download::SoupExchange& exchange) {
+// A refused redirect of any request of the download is logged under this tag.
+constexpr const char* kExchangeTag = "utility::PlatformExchange::send";
+
+// One request of the download: its socket waits end within the stall rule's window.
+utility::PlatformExchange exchangeFor(const utility::transfer::StallRule& rule) {
+    return utility::PlatformExchange(socketTimeoutSeconds(rule), utility::transfer::kSegmentMaxRedirects,
+                                     kExchangeTag);
+}
+
+std::string validatorOf(const utility::PlatformExchange& exchange) {
     const std::string etag = exchange.header("ETag");
     return etag.empty() ? exchange.header("Last-Modified") : etag;
 }
@@ -46,13 +55,12 @@ void MRMulHttpDownloader::cancelTransfers() {
 bool MRMulHttpDownloader::getFileSize(const std::string& url, std::uint64_t& size, int& error,
                                       int& errorDetail) {
     LOGP("getFileSize 2");
-    download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
-    int code = 0;
-    bool connected = false;
-    if (!exchange.send(url, {}, cancellable_, code, connected)) {
-        errorDetail = code;
+    utility::PlatformExchange exchange = exchangeFor(stallRule());
+    utility::PlatformSendFailure failure;
+    if (!exchange.send(url, {}, cancellable_, failure)) {
+        errorDetail = failure.code;
         error = -2;
-        LOGP("response info: %d content: %s", code, "");
+        LOGP("response info: %d content: %s", failure.code, "");
         return false;
     }
     LOGP("getFileSize 3");
@@ -112,7 +120,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         return;
     LOGP("open sucess");
     int code = 0;
-    if (!download::isHttpUrl(part->url, code)) {
+    if (!utility::isHttpUrl(part->url, code)) {
         part->error = -4;
         part->errorDetail = code;
         LOGP("crack error");
@@ -123,7 +131,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     LOGP("connect sucess");
 
     const std::uint64_t offset = part->start + cached;
-    std::map<std::string, std::string> headers = {
+    utility::HeaderBlock headers = {
         {"Content-Type", "application/x-www-form-urlencoded"},
         {"Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(part->end)},
     };
@@ -133,12 +141,12 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     LOGP("start open  request");
     LOGP("open  request sucess");
     LOGP("start send request");
-    download::SoupExchange exchange(socketTimeoutSeconds(stallRule()));
-    bool connected = false;
-    if (!exchange.send(part->url, headers, cancellable_, code, connected)) {
-        part->error = connected ? -7 : -5;
-        part->errorDetail = code;
-        LOGP(connected ? "send request error" : "connect error");
+    utility::PlatformExchange exchange = exchangeFor(stallRule());
+    utility::PlatformSendFailure failure;
+    if (!exchange.send(part->url, headers, cancellable_, failure)) {
+        part->error = failure.connected ? -7 : -5;
+        part->errorDetail = failure.code;
+        LOGP(failure.connected ? "send request error" : "connect error");
         LOGP("thread end");
         return;
     }
@@ -169,7 +177,7 @@ void MRMulHttpDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         return;
     }
 
-    const auto buffer = std::make_unique<char[]>(download::SoupExchange::kReadBytes);
+    const auto buffer = std::make_unique<char[]>(utility::PlatformExchange::kReadBytes);
     std::uint64_t received = 0;
     utility::transfer::StallWatch stall(stallRule());
     for (;;) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "download/segmented/soup_exchange.h"
 #include "tests/http/loopback_server.h"
 #include "utility/http/http_downloader.h"
+#include "utility/http/platform_exchange.h"
 
 namespace {
 
@@ -58,11 +58,10 @@ const RequestCase kCases[] = {
      {"Content-Type", "User-Agent", "Accept", "Pragma", "Cache-Control"}},
     {"Range",
      [](const std::string& url) {
-         download::SoupExchange exchange(5);
-         int code = 0;
-         bool connected = false;
+         utility::PlatformExchange exchange(5, 0, "test");
+         utility::PlatformSendFailure failure;
          exchange.send(url, {{"Range", "bytes=0-0"}, {"If-Range", "\"v1\""}, {"Content-Type", "text/plain"}},
-                       nullptr, code, connected);
+                       nullptr, failure);
      },
      {"Content-Type", "If-Range", "Range", "User-Agent", "Accept", "Pragma", "Cache-Control"}},
 };

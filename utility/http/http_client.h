@@ -6,19 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "utility/transfer/transfer_rules.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _GError GError;
-typedef struct _GInputStream GInputStream;
-typedef struct _GMainContext GMainContext;
-typedef struct _GUri GUri;
-typedef struct _SoupMessage SoupMessage;
-typedef struct _SoupSession SoupSession;
 
 namespace utility {
+
+class PlatformExchange;
 
 class CHttpClient {
   public:
@@ -55,12 +53,12 @@ class CHttpClient {
     CHttpClient(const CHttpClient&) = delete;
     CHttpClient& operator=(const CHttpClient&) = delete;
 
-    // Opens the session and checks the URL (http or https, with a host). Failures go to the sink.
+    // Checks the URL (http or https, with a host). Failures go to the sink.
     bool openUrl(const std::string& url, IHttpClientSink* sink);
     // GETs the opened URL into the sink; true only when the whole body has been delivered. A cancelled
     // `cancellable` makes a blocked connect or read fail at once.
     bool sendRequest(GCancellable* cancellable = nullptr);
-    // Drops the session and the URL; `openUrl` may follow.
+    // Drops the exchange and the URL; `openUrl` may follow.
     void close();
 
     bool isSecure() const { return secure_; }
@@ -69,7 +67,7 @@ class CHttpClient {
 
   private:
     // The answer after its last redirect: header to the sink, then the body.
-    bool receive(SoupMessage* message, GInputStream* body, GCancellable* cancellable);
+    bool receive(GCancellable* cancellable);
     // One read of the body: a count, 0 at the end, -1 on failure (with the error when it was a read's).
     using BodyRead = std::function<long(char* buffer, size_t size, GError** error)>;
     // Feeds the sink from `read` and checks the announced length.
@@ -77,9 +75,8 @@ class CHttpClient {
 
     unsigned timeoutSeconds_;
     transfer::StallRule stallRule_;
-    GMainContext* context_;
-    SoupSession* session_ = nullptr;
-    GUri* uri_ = nullptr;
+    std::string url_;
+    std::unique_ptr<PlatformExchange> exchange_;
     bool secure_ = false;
     IHttpClientSink* sink_ = nullptr;
 };

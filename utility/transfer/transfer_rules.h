@@ -29,7 +29,8 @@ inline constexpr std::chrono::seconds kConnectTimeout{8};
 // never from https down to http).
 // A request of a segmented download, on either stack.
 inline constexpr long kSegmentMaxRedirects = 5;
-// A request of the platform stack's single-request client.
+// A request of the platform stack's single-request client. The same document over libcurl may take up
+// to kMemoryMaxRedirects: each stack keeps the limit its clients always had.
 inline constexpr long kPlatformMaxRedirects = 20;
 // An in-memory or posted request over libcurl: a redirect loop ends at once instead of at the time-out.
 inline constexpr long kMemoryMaxRedirects = 30;

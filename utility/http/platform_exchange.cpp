@@ -1,14 +1,13 @@
-#include "download/segmented/soup_exchange.h"
+#include "utility/http/platform_exchange.h"
 
 #include <libsoup/soup.h>
 
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/connect_deadline.h"
-#include "utility/http/platform_session.h"
 #include "utility/http/redirect_rule.h"
 #include "utility/transfer/transfer_rules.h"
 
-namespace download {
+namespace utility {
 namespace {
 
 void onNetworkEvent(SoupMessage*, GSocketClientEvent event, GIOStream*, gpointer connected) {
@@ -35,10 +34,13 @@ bool isHttpUrl(const std::string& url, int& errorCode) {
     return errorCode == 0;
 }
 
-SoupExchange::SoupExchange(unsigned timeoutSeconds)
-    : timeoutSeconds_(timeoutSeconds), context_(g_main_context_new()) {}
+PlatformExchange::PlatformExchange(unsigned timeoutSeconds, long maxRedirects, const char* tag)
+    : timeoutSeconds_(timeoutSeconds),
+      maxRedirects_(maxRedirects),
+      tag_(tag),
+      context_(g_main_context_new()) {}
 
-SoupExchange::~SoupExchange() {
+PlatformExchange::~PlatformExchange() {
     {
         base::ThreadDefaultContext inContext(context_);
         if (body_)
@@ -53,34 +55,40 @@ SoupExchange::~SoupExchange() {
     g_main_context_unref(context_);
 }
 
-bool SoupExchange::send(const std::string& url, const std::map<std::string, std::string>& headers,
-                        GCancellable* cancellable, int& errorCode, bool& connected) {
+void PlatformExchange::abort() {
     base::ThreadDefaultContext inContext(context_);
-    session_ = utility::newPlatformSession(timeoutSeconds_);
+    if (session_)
+        soup_session_abort(session_);
+}
+
+bool PlatformExchange::send(const std::string& url, const HeaderBlock& headers, GCancellable* cancellable,
+                            PlatformSendFailure& failure) {
+    base::ThreadDefaultContext inContext(context_);
+    session_ = newPlatformSession(timeoutSeconds_);
     GUri* target = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
     if (!target) {
-        errorCode = G_URI_ERROR_FAILED;
+        failure = {PlatformSendFailure::Kind::kSend, G_URI_ERROR_FAILED, false, false, ""};
         return false;
     }
-    connected = false;
-    // Redirects are followed here, hop by hop, so that each hop is checked by the one redirect rule.
     for (long hops = 0;; ++hops) {
-        if (!sendOnce(target, headers, cancellable, errorCode, connected)) {
+        if (!sendOnce(target, headers, cancellable, failure)) {
             g_uri_unref(target);
             return false;
         }
         const char* location =
             soup_message_headers_get_one(soup_message_get_response_headers(message_), "Location");
-        if (!utility::isRedirectStatus(soup_message_get_status(message_)) || !location) {
+        if (!isRedirectStatus(soup_message_get_status(message_)) || !location) {
             g_uri_unref(target);
             return true;
         }
         GUri* next = nullptr;
-        if (hops == utility::transfer::kSegmentMaxRedirects) {
-            errorCode = SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS;
+        if (hops == maxRedirects_) {
+            failure.kind = PlatformSendFailure::Kind::kTooManyRedirects;
+            failure.code = SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS;
         } else {
-            next = utility::redirectTarget(target, location, "download::SoupExchange::send");
-            errorCode = SOUP_SESSION_ERROR_REDIRECT_BAD_URI;
+            next = redirectTarget(target, location, tag_);
+            failure.kind = PlatformSendFailure::Kind::kRedirectRefused;
+            failure.code = SOUP_SESSION_ERROR_REDIRECT_BAD_URI;
         }
         g_clear_object(&body_);
         g_clear_object(&message_);
@@ -92,43 +100,47 @@ bool SoupExchange::send(const std::string& url, const std::map<std::string, std:
     }
 }
 
-bool SoupExchange::sendOnce(GUri* target, const std::map<std::string, std::string>& headers,
-                            GCancellable* cancellable, int& errorCode, bool& connected) {
-    message_ = utility::newPlatformGet(target, headers);
+bool PlatformExchange::sendOnce(GUri* target, const HeaderBlock& headers, GCancellable* cancellable,
+                                PlatformSendFailure& failure) {
+    message_ = newPlatformGet(target, headers);
+    bool connected = false;
     g_signal_connect(message_, "network-event", G_CALLBACK(onNetworkEvent), &connected);
     GError* error = nullptr;
     bool timedOut = false;
     {
-        utility::ConnectDeadline deadline(message_, cancellable, utility::transfer::kConnectTimeout);
+        ConnectDeadline deadline(message_, cancellable, transfer::kConnectTimeout);
         body_ = soup_session_send(session_, message_, deadline.cancellable(), &error);
         timedOut = deadline.expired();
     }
     g_signal_handlers_disconnect_by_data(message_, &connected);
     if (!body_) {
-        errorCode = timedOut ? G_IO_ERROR_TIMED_OUT : error->code;
+        failure = {PlatformSendFailure::Kind::kSend, timedOut ? G_IO_ERROR_TIMED_OUT : error->code, connected,
+                   error->domain == SOUP_SESSION_ERROR && error->code == SOUP_SESSION_ERROR_PARSING,
+                   error->message};
         g_error_free(error);
         return false;
     }
+    failure.connected = connected;
     return true;
 }
 
-int SoupExchange::status() const {
+int PlatformExchange::status() const {
     return message_ ? static_cast<int>(soup_message_get_status(message_)) : 0;
 }
 
-std::int64_t SoupExchange::contentLength() const {
+std::int64_t PlatformExchange::contentLength() const {
     SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
     if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
         return -1;
     return soup_message_headers_get_content_length(headers);
 }
 
-std::string SoupExchange::header(const char* name) const {
+std::string PlatformExchange::header(const char* name) const {
     const char* value = soup_message_headers_get_one(soup_message_get_response_headers(message_), name);
     return value ? value : "";
 }
 
-long SoupExchange::read(char* buffer, GCancellable* cancellable, int& errorCode, std::string& errorText) {
+long PlatformExchange::read(char* buffer, GCancellable* cancellable, int& errorCode, std::string& errorText) {
     base::ThreadDefaultContext inContext(context_);
     GError* error = nullptr;
     const gssize count = g_input_stream_read(body_, buffer, kReadBytes, cancellable, &error);
@@ -141,4 +153,4 @@ long SoupExchange::read(char* buffer, GCancellable* cancellable, int& errorCode,
     return static_cast<long>(count);
 }
 
-}  // namespace download
+}  // namespace utility
