@@ -1,57 +1,24 @@
 // Redirects between a TLS and a plain server on loopback: both stacks follow http to https and https to
 // https, and refuse every hop from https down to http, also after an http start.
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "standin/services/harness/log_capture.h"
-#include "standin/services/harness/temp_folder.h"
 #include "tests/http/loopback_server.h"
+#include "tests/http/test_certificate.h"
 #include "utility/curl/curl_handles.h"
 #include "utility/http/http_downloader.h"
 
 namespace {
 
 using mirelo::test::LoopbackServer;
+using mirelo::test::TestCertificate;
+using mirelo::test::TrustedForThePlatformStack;
 using Connection = LoopbackServer::Connection;
 
 constexpr unsigned kShortTimeoutSeconds = 5;
-
-// A certificate for 127.0.0.1, made for this test only.
-struct TestCertificate {
-    TestCertificate() {
-        const std::string command =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-            key + " -out " + certificate + " 2>/dev/null";
-        made = std::system(command.c_str()) == 0;
-    }
-    standin::TempFolder folder;
-    std::string certificate = (folder.path() / "cert.pem").string();
-    std::string key = (folder.path() / "key.pem").string();
-    bool made = false;
-};
-
-// Makes the platform stack trust the test's certificate (and nothing else) while it lives.
-class TrustedForThePlatformStack {
-  public:
-    explicit TrustedForThePlatformStack(const std::string& certificate)
-        : database_(g_tls_file_database_new(certificate.c_str(), nullptr)) {
-        g_tls_backend_set_default_database(g_tls_backend_get_default(), database_);
-    }
-    ~TrustedForThePlatformStack() {
-        g_tls_backend_set_default_database(g_tls_backend_get_default(), nullptr);
-        if (database_)
-            g_object_unref(database_);
-    }
-    bool ok() const { return database_ != nullptr; }
-
-  private:
-    GTlsDatabase* database_;
-};
 
 size_t keepBody(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
