@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "base/log/log.h"
 #include "download/segmented/curl_part_options.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::uint64_t kSmallestFile = 1048576;
 constexpr curl_off_t kPartSpeedCap = 20971520;
+// A part takes a burst of the socket in one read, and writes its file in pieces of this size, instead of
+// a wake-up, a read and a write for each of libcurl's 16 KiB pieces.
+constexpr std::size_t kPartBufferBytes = 512 * 1024;
 
 const download::SegmentedFlavour kCurlFlavour{
     "MRMulCurlDownloader::downloadFile", "MRMulCurlDownloader::_threadItemDownload", 10, false, false, -31,
@@ -36,7 +40,23 @@ struct MRMulCurlDownloader::PartSink {
     std::uint64_t offset;
     download::CurlPartTransfer transfer;
     bool checked = false;
+    // Received bytes not yet in the part file.
+    std::vector<char> pending;
+
+    // Writes the pending bytes; false (the part failed with the local write error) when they could not be.
+    bool flush();
 };
+
+bool MRMulCurlDownloader::PartSink::flush() {
+    const bool written = utility::writeFull(fd, pending.data(), pending.size());
+    pending.clear();
+    if (!written) {
+        part->error = utility::transfer::kLocalWriteError;
+        part->errorDetail = errno;
+        LOGP("write file error %d", errno);
+    }
+    return written;
+}
 
 MRMulCurlDownloader::MRMulCurlDownloader(download::SegmentedRun run)
     : SegmentedDownloader(kCurlFlavour, run) {}
@@ -132,12 +152,9 @@ std::size_t MRMulCurlDownloader::onPartData(char* data, std::size_t size, std::s
         part.errorDetail = static_cast<int>(status);
         return 0;
     }
-    if (!utility::writeFull(sink.fd, data, length)) {
-        part.error = utility::transfer::kLocalWriteError;
-        part.errorDetail = errno;
-        LOGP("write file error %d", errno);
+    if (sink.pending.size() + length > kPartBufferBytes && !sink.flush())
         return 0;
-    }
+    sink.pending.insert(sink.pending.end(), data, data + length);
     sink.owner->addDownloaded(part, length);
     return length;
 }
@@ -165,7 +182,8 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         return;
     }
 
-    PartSink sink{this, part, handle.get(), file.get(), part->start + cached, {}};
+    PartSink sink{this, part, handle.get(), file.get(), part->start + cached, {}, false, {}};
+    sink.pending.reserve(kPartBufferBytes);
     download::setCommonOptions(
         handle.get(), part->url, [this] { return shouldStop(); }, stallRule(), sink.transfer);
     const std::string range = std::to_string(part->start + cached) + "-" + std::to_string(part->end);
@@ -173,6 +191,7 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, onPartData);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, kPartSpeedCap);
+    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, static_cast<long>(kPartBufferBytes));
     curl_easy_setopt(handle.get(), CURLOPT_FORBID_REUSE, 1L);
     utility::curl::CurlHeaderList headers;
     // A resumed range must come from the version the part file holds, or not as a range at all.
@@ -181,6 +200,9 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode result = curl_easy_perform(handle.get());
+    // What arrived before any end is kept, for the retry or the next run to resume from.
+    if (part->error != utility::transfer::kLocalWriteError)
+        sink.flush();
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (part->error == utility::transfer::kLocalWriteError) {
