@@ -42,7 +42,7 @@ std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* 
 void setCommonOptions(CURL* handle, const std::string& url, std::function<bool()> stop,
                       const utility::transfer::StallRule& stall, CurlPartTransfer& transfer) {
     utility::curl::setCommonRules(handle, utility::utf8ToAnsi(url), utility::transfer::kSegmentMaxRedirects,
-                                  transfer.guard);
+                                  transfer.guard, stop);
     if (!utility::usystem::isWin7())
         curl_easy_setopt(handle, CURLOPT_SSLVERSION, kTlsVersions);
     transfer.watch.stop = std::move(stop);

@@ -27,7 +27,7 @@ struct CurlPartTransfer {
 
 // The rules every transfer shares (at most 5 redirects, never from https down to http), TLS 1.2 to 1.3
 // unless the system is Windows 7, and an end by the stall rule or once `stop` says so (checked at least
-// once a second). `transfer` must outlive the request.
+// once a second, and every 100 ms while the proxy is looked up). `transfer` must outlive the request.
 void setCommonOptions(CURL* handle, const std::string& url, std::function<bool()> stop,
                       const utility::transfer::StallRule& stall, CurlPartTransfer& transfer);
 

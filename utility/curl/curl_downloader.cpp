@@ -85,8 +85,9 @@ struct MemoryRequest {
 };
 
 void setUpMemoryRequest(CURL* handle, const std::string& url, curl_write_callback write,
-                        MemoryRequest& request) {
-    utility::curl::setCommonRules(handle, url, utility::transfer::kMemoryMaxRedirects, request.guard);
+                        const std::atomic<bool>* cancel, MemoryRequest& request) {
+    utility::curl::setCommonRules(handle, url, utility::transfer::kMemoryMaxRedirects, request.guard,
+                                  utility::curl::stopWhenSet(cancel));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &request.sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -116,7 +117,8 @@ bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<
     }
     MemoryRequest request(memoryLimit_, headerList(kFormContentType, headers), stallRule_);
     CURL* handle = curl.get();
-    setUpMemoryRequest(handle, utility::utf8ToAnsi(url), &MRCurlDownloader::WriteMemoryCallback, request);
+    setUpMemoryRequest(handle, utility::utf8ToAnsi(url), &MRCurlDownloader::WriteMemoryCallback, cancel,
+                       request);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
     return performIntoMemory("MRCurlDownloader::downloadMemory", handle, request.sink, out, cancel, false);
 }
@@ -132,7 +134,7 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
     }
     MemoryRequest request(memoryLimit_, headerList(kJsonContentType, headers), stallRule_);
     CURL* handle = curl.get();
-    setUpMemoryRequest(handle, url, &MRCurlDownloader::WriteMemoryCallbackPost, request);
+    setUpMemoryRequest(handle, url, &MRCurlDownloader::WriteMemoryCallbackPost, limits.cancel, request);
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -165,7 +167,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
         utility::curl::deliverProgress(progressContext, total, received);
     };
     utility::curl::RedirectGuard guard;
-    utility::curl::setCommonRules(handle, url, utility::transfer::kFileMaxRedirects, guard);
+    utility::curl::setCommonRules(handle, url, utility::transfer::kFileMaxRedirects, guard,
+                                  utility::curl::stopWhenSet(cancel));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);

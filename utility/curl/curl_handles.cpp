@@ -36,7 +36,7 @@ void restrictToHttp(CURL* handle) {
 
 namespace {
 
-std::optional<std::string> desktopRoute(const std::string& url);
+std::optional<std::string> desktopRoute(const std::string& url, const std::function<bool()>& stop);
 
 // Runs before every request of a transfer, the first and each redirect's, once its connection is up and
 // before a byte of the request is sent.
@@ -54,7 +54,7 @@ int checkHop(void* context, char*, char*, int, int) {
     if (guard.route && guard.hops++ > 0) {
         const char* url = nullptr;
         curl_easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &url);
-        if (!url || desktopRoute(url) != guard.route) {
+        if (!url || desktopRoute(url, guard.stop) != guard.route) {
             LOGT("utility::curl::followRedirects", "redirect to another proxy route refused");
             return CURL_PREREQFUNC_ABORT;
         }
@@ -65,7 +65,7 @@ int checkHop(void* context, char*, char*, int, int) {
 }  // namespace
 
 void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard) {
-    guard = {handle, false, std::nullopt, 0};
+    guard = {handle, false, std::nullopt, 0, {}};
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop);
@@ -146,11 +146,58 @@ std::optional<std::string> curlProxy(const std::string& uri) {
     return std::nullopt;
 }
 
-// The proxy GIO's resolver names for `url` in libcurl's spelling, "" for a direct connection, nothing
-// when there is no route libcurl can take.
-std::optional<std::string> desktopRoute(const std::string& url) {
+// One lookup of GIO's resolver, run in a main context of its own so that the transfer's stop switch,
+// read every 100 ms, can cancel a resolver that takes long (a proxy script, a slow network service).
+struct ProxyLookup {
+    const std::function<bool()>& stop;
+    GCancellable* cancellable;
+    bool done = false;
+    gchar** proxies = nullptr;
     GError* error = nullptr;
-    gchar** proxies = g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, &error);
+};
+
+void onLookedUp(GObject* resolver, GAsyncResult* result, gpointer data) {
+    auto& lookup = *static_cast<ProxyLookup*>(data);
+    lookup.proxies = g_proxy_resolver_lookup_finish(G_PROXY_RESOLVER(resolver), result, &lookup.error);
+    lookup.done = true;
+}
+
+gboolean checkStop(gpointer data) {
+    auto& lookup = *static_cast<ProxyLookup*>(data);
+    if (lookup.stop())
+        g_cancellable_cancel(lookup.cancellable);
+    return G_SOURCE_CONTINUE;
+}
+
+gchar** lookUpProxies(const std::string& url, const std::function<bool()>& stop, GError** error) {
+    if (!stop)
+        return g_proxy_resolver_lookup(g_proxy_resolver_get_default(), url.c_str(), nullptr, error);
+    constexpr unsigned kStopPollMs = 100;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    ProxyLookup lookup{stop, g_cancellable_new()};
+    GSource* poll = g_timeout_source_new(kStopPollMs);
+    g_source_set_callback(poll, &checkStop, &lookup, nullptr);
+    g_source_attach(poll, context);
+    checkStop(&lookup);
+    g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), url.c_str(), lookup.cancellable,
+                                  &onLookedUp, &lookup);
+    while (!lookup.done)
+        g_main_context_iteration(context, TRUE);
+    g_source_destroy(poll);
+    g_source_unref(poll);
+    g_object_unref(lookup.cancellable);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    *error = lookup.error;
+    return lookup.proxies;
+}
+
+// The proxy GIO's resolver names for `url` in libcurl's spelling, "" for a direct connection, nothing
+// when there is no route libcurl can take or the lookup was stopped.
+std::optional<std::string> desktopRoute(const std::string& url, const std::function<bool()>& stop) {
+    GError* error = nullptr;
+    gchar** proxies = lookUpProxies(url, stop, &error);
     std::optional<std::string> proxy;
     if (!proxies) {
         LOGT("utility::curl::desktopRoute", "proxy lookup failed! %s", error->message);
@@ -169,7 +216,7 @@ curl_socket_t refuseSocket(void*, curlsocktype, curl_sockaddr*) {
 }  // namespace
 
 bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& guard) {
-    const std::optional<std::string> proxy = desktopRoute(url);
+    const std::optional<std::string> proxy = desktopRoute(url, guard.stop);
     guard.route = proxy;
     if (!proxy) {
         // No route the platform stack would take either: the transfer fails before it connects.
@@ -182,15 +229,23 @@ bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& gu
     return true;
 }
 
-void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard) {
+void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard,
+                    std::function<bool()> stop) {
     restrictToHttp(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     followRedirects(handle, maxRedirects, guard);
+    guard.stop = std::move(stop);
     routeLikeTheDesktop(handle, url, guard);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::chrono::milliseconds(transfer::kConnectTimeout).count()));
     curl_easy_setopt(handle, CURLOPT_USERAGENT, transfer::kUserAgent);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+}
+
+std::function<bool()> stopWhenSet(const std::atomic<bool>* flag) {
+    if (!flag)
+        return {};
+    return [flag] { return flag->load(); };
 }
 
 }  // namespace utility::curl

@@ -45,6 +45,8 @@ struct RedirectGuard {
     // Set by routeLikeTheDesktop: the proxy ("" direct) every hop must keep.
     std::optional<std::string> route;
     int hops = 0;
+    // The transfer's stop switch (may be empty): it also ends a proxy lookup that is still waiting.
+    std::function<bool()> stop;
 };
 void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard);
 
@@ -67,11 +69,17 @@ void watchTransfer(CURL* handle, TransferWatch& watch);
 // Takes the route GIO's proxy resolver gives `url` (the desktop's proxy settings, or http_proxy,
 // https_proxy and no_proxy where the desktop has none), the route the platform stack takes too. When
 // there is none libcurl can take, the transfer fails to connect; false then. libcurl keeps one route for
-// all hops, so a redirect to a URL the resolver routes otherwise is refused. Call after followRedirects.
+// all hops, so a redirect to a URL the resolver routes otherwise is refused. A lookup ends, with no
+// route, once the guard's stop switch is set. Call after followRedirects.
 bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& guard);
 
 // The settings every transfer shares: http and https only, the desktop's proxy route, the redirect rule,
-// the connect time-out, the user agent line, no signals. `guard` must outlive the transfer.
-void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard);
+// the connect time-out, the user agent line, no signals. `guard` must outlive the transfer; `stop` (may
+// be empty) is the transfer's stop switch, which also ends its proxy lookups.
+void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard,
+                    std::function<bool()> stop = {});
+
+// A stop switch that reads `flag` (none when null).
+std::function<bool()> stopWhenSet(const std::atomic<bool>* flag);
 
 }  // namespace utility::curl
