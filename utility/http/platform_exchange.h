@@ -35,7 +35,9 @@ struct PlatformSendFailure {
 
 class PlatformExchange {
   public:
-    static constexpr std::size_t kReadBytes = 32768;
+    // A large file's body is read in bursts of up to this many bytes: a read and a write per 32 KiB cost
+    // more CPU than the transfer itself.
+    static constexpr std::size_t kReadBytes = 262144;
 
     // `timeoutSeconds` bounds every wait on the socket; `maxRedirects` hops are followed at most; a refused
     // redirect is logged under `tag`.
