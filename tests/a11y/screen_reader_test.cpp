@@ -289,3 +289,11 @@ TEST_F(ScreenReaderTest, EveryTabIsHeardAsAFocusMove) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// libatspi's allocations go through GLib, which has no frame pointers: only the slow unwinder sees that a
+// leak lies in libatspi and lets the suppression in the sanitizer hooks apply.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
