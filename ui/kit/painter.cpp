@@ -40,13 +40,28 @@ void drawPiece(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rec
                bool tiled) {
     if (src.isEmpty() || dst.isEmpty())
         return;
+    bool stretched = !tiled && (src.width() != dst.width() || src.height() != dst.height());
+    if (!stretched && !tiled) {
+        // Pixel for pixel: the image itself, offset, is the cheapest source pixman can copy from.
+        cairo_save(cr);
+        cairo_rectangle(cr, dst.left, dst.top, dst.width(), dst.height());
+        cairo_set_source_surface(cr, surface, dst.left - src.left, dst.top - src.top);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        if (alpha < 1.0) {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        } else {
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+        return;
+    }
     cairo_surface_t* piece =
         cairo_surface_create_for_rectangle(surface, src.left, src.top, src.width(), src.height());
     cairo_save(cr);
     cairo_rectangle(cr, dst.left, dst.top, dst.width(), dst.height());
     cairo_clip(cr);
     cairo_translate(cr, dst.left, dst.top);
-    bool stretched = !tiled && (src.width() != dst.width() || src.height() != dst.height());
     if (stretched) {
         cairo_scale(cr, static_cast<double>(dst.width()) / src.width(),
                     static_cast<double>(dst.height()) / src.height());
