@@ -3,6 +3,7 @@
 #include "tests/kit/skin_folder.h"
 #include "ui/kit/bitmap.h"
 #include "ui/kit/button.h"
+#include "ui/kit/image_store.h"
 #include "ui/kit/markup.h"
 #include "ui/kit/offscreen.h"
 #include "ui/kit/progress.h"
@@ -196,6 +197,57 @@ TEST_F(PaintTest, TextIsDrawnInItsColourAndMeasured) {
     EXPECT_GT(two.width, one.width * 3 / 2);
     style.markup = true;
     EXPECT_GT(measureText("a<n>b", style).height, measureText("ab", style).height * 3 / 2);
+}
+
+TEST_F(PaintTest, TheListingPassNamesWhatThePaintWouldDraw) {
+    render(R"(<Window size="40,20" bkimage="w.png"><HorizontalLayout>
+        <Button name="b" normalimage="n.png" hotimage="h.png"/>
+        <Control visible="false" bkimage="hidden.png"/>
+        <Control float="true" pos="100,100,110,110" bkimage="outside.png"/></HorizontalLayout></Window>)");
+    auto files = [this] {
+        std::vector<std::string> names;
+        for (const ImageSpec& image : window.imagesOfNextPaint())
+            names.push_back(image.file);
+        return names;
+    };
+    EXPECT_EQ(files(), (std::vector<std::string>{"w.png", "n.png"}));
+    window.mouseMove({10, 10});
+    EXPECT_EQ(files(), (std::vector<std::string>{"w.png", "h.png"}));
+}
+
+TEST_F(PaintTest, ImagesDecodedAheadPaintAsTheFilesWereWhenAsked) {
+    const char* layout = R"(<Window size="40,40"><VerticalLayout>
+        <Control float="true" pos="0,0,10,10" bkimage="file='icon.png' source='0,0,10,10'"/>
+        <Control float="true" pos="20,0,30,10" bkimage="file='plain.png' source='0,0,10,10'"/>
+        <Control float="true" pos="0,20,10,30" bkimage="file='icon.png' scale='false'"/>
+        <Control float="true" pos="20,20,30,30" bkimage="broken.png"/></VerticalLayout></Window>)";
+    auto writeImages = [this](std::uint32_t plain, std::uint32_t enlarged) {
+        skin.writePng("icon.png", 10, 10, [plain](int, int) { return plain; });
+        skin.writePng("enlarge200/icon.png", 20, 20, [enlarged](int, int) { return enlarged; });
+        skin.writePng("plain.png", 10, 10, [plain](int, int) { return plain; });
+    };
+    skin.write("broken.png", "\x89PNG\r\n\x1a\nthis is not an image");
+    struct Case {
+        float factor;
+        std::uint32_t enlarged;
+    } cases[] = {{1.0f, kRed}, {1.5f, kGreen}, {2.0f, kGreen}};
+    for (const auto& c : cases) {
+        skin.setScale(c.factor, 0);
+        writeImages(kRed, kGreen);
+        Window w;
+        ASSERT_FALSE(w.loadLayoutText(layout, "ahead.xml"));
+        auto decoding = decodeSkinImagesAhead(w.imagesOfNextPaint());
+        // Files changed after the call are not what the window shows: it paints what was decoded.
+        writeImages(kBlue, kBlue);
+        adoptSkinImages(decoding.get());
+        Bitmap b = renderWindow(w);
+        int edge = static_cast<int>(10 * c.factor) - 1;
+        EXPECT_EQ(b.pixelAt(edge, edge), c.enlarged) << c.factor;
+        EXPECT_EQ(b.pixelAt(static_cast<int>(20 * c.factor) + edge, edge), kRed) << c.factor;
+        EXPECT_EQ(b.pixelAt(0, static_cast<int>(20 * c.factor)), kRed) << c.factor;
+        EXPECT_TRUE(skin.log.contains("image not loaded: broken.png"))
+            << "what failed ahead is logged when painted";
+    }
 }
 
 TEST(Markup, SkinTagsBecomeWellFormedPangoMarkup) {

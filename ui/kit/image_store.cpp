@@ -1,7 +1,7 @@
 #include "ui/kit/image_store.h"
 
 #include <algorithm>
-#include <map>
+#include <functional>
 
 #include "base/log/log.h"
 #include "ui/kit/file_bytes.h"
@@ -10,9 +10,37 @@
 namespace ui::kit {
 namespace {
 
-std::map<std::string, SkinImage>& cache() {
-    static std::map<std::string, SkinImage> images;
+using Bytes = std::vector<std::uint8_t>;
+using ReadBytes = std::function<std::optional<Bytes>(const std::string&)>;
+
+DecodedSkinImages& cache() {
+    static DecodedSkinImages images;
     return images;
+}
+
+std::string cacheKey(const std::string& file, bool dpiScaled) {
+    return (dpiScaled ? "s:" : "u:") + file;
+}
+
+std::string skinName(const std::string& file) {
+    std::string name = file;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+// `file` relative to the skin, its bytes through `read`, at the DPI `factor`.
+SkinImage decodeSkinFile(const std::string& file, bool dpiScaled, float factor, const ReadBytes& read) {
+    const std::string name = skinName(file);
+    if (!dpiScaled || factor <= 1.0f) {
+        auto bytes = read(name);
+        return {bytes ? Bitmap::decode(*bytes) : Bitmap(), 1.0f};
+    }
+    if (auto large = read("enlarge200/" + name)) {
+        double scale = factor == 1.5f ? 0.75 : 1.0;
+        return {Bitmap::decode(*large, scale), factor};
+    }
+    auto bytes = read(name);
+    return {bytes ? Bitmap::decode(*bytes, factor) : Bitmap(), factor};
 }
 
 SkinImage decodeSkinImage(const std::string& file, bool dpiScaled) {
@@ -20,19 +48,7 @@ SkinImage decodeSkinImage(const std::string& file, bool dpiScaled) {
         auto bytes = readFileBytes(file);
         return {bytes ? Bitmap::decode(*bytes) : Bitmap(), 1.0f};
     }
-    std::string name = file;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    float factor = dpiScale();
-    if (!dpiScaled || factor <= 1.0f) {
-        auto bytes = readSkinBytes(name);
-        return {bytes ? Bitmap::decode(*bytes) : Bitmap(), 1.0f};
-    }
-    if (auto large = readSkinBytes("enlarge200/" + name)) {
-        double scale = factor == 1.5f ? 0.75 : 1.0;
-        return {Bitmap::decode(*large, scale), factor};
-    }
-    auto bytes = readSkinBytes(name);
-    return {bytes ? Bitmap::decode(*bytes, factor) : Bitmap(), factor};
+    return decodeSkinFile(file, dpiScaled, dpiScale(), readSkinBytes);
 }
 
 }  // namespace
@@ -41,7 +57,7 @@ const SkinImage& loadSkinImage(const std::string& file, bool dpiScaled) {
     static const SkinImage none;
     if (file.empty())
         return none;
-    std::string key = (dpiScaled ? "s:" : "u:") + file;
+    std::string key = cacheKey(file, dpiScaled);
     auto found = cache().find(key);
     if (found != cache().end())
         return found->second;
@@ -49,6 +65,48 @@ const SkinImage& loadSkinImage(const std::string& file, bool dpiScaled) {
     if (image.bitmap.isNull())
         LOGP("image not loaded: %s", file.c_str());
     return cache().emplace(key, std::move(image)).first->second;
+}
+
+std::future<DecodedSkinImages> decodeSkinImagesAhead(const std::vector<ImageSpec>& images) {
+    struct Wanted {
+        std::string file;
+        bool dpiScaled;
+    };
+    std::vector<Wanted> wanted;
+    // Every name the decoding may ask for, read here: the skin's files belong to this thread.
+    std::map<std::string, std::optional<Bytes>> files;
+    const float factor = dpiScale();
+    for (const ImageSpec& image : images) {
+        if (image.file.empty() || image.file.front() == '/' ||
+            cache().count(cacheKey(image.file, image.dpiScaled)))
+            continue;
+        wanted.push_back({image.file, image.dpiScaled});
+        const std::string name = skinName(image.file);
+        if (!files.count(name))
+            files.emplace(name, readSkinBytes(name));
+        if (image.dpiScaled && factor > 1.0f && !files.count("enlarge200/" + name))
+            files.emplace("enlarge200/" + name, readSkinBytes("enlarge200/" + name));
+    }
+    if (wanted.empty()) {
+        std::promise<DecodedSkinImages> nothing;
+        nothing.set_value({});
+        return nothing.get_future();
+    }
+    return std::async(std::launch::async, [wanted = std::move(wanted), files = std::move(files), factor] {
+        const ReadBytes read = [&files](const std::string& name) { return files.at(name); };
+        DecodedSkinImages decoded;
+        for (const Wanted& image : wanted)
+            decoded.emplace(cacheKey(image.file, image.dpiScaled),
+                            decodeSkinFile(image.file, image.dpiScaled, factor, read));
+        return decoded;
+    });
+}
+
+void adoptSkinImages(DecodedSkinImages images) {
+    for (auto& [key, image] : images) {
+        if (!image.bitmap.isNull())
+            cache().emplace(key, std::move(image));
+    }
 }
 
 void clearSkinImages() {

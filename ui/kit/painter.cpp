@@ -82,18 +82,18 @@ void drawPiece(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rec
 }  // namespace
 
 void Painter::fillRect(const Rect& rect, Color color, int radius) {
-    if (rect.isEmpty() || (color >> 24) == 0)
+    if (!backend_ || rect.isEmpty() || (color >> 24) == 0)
         return;
-    cairo_t* cr = backend_.cr;
+    cairo_t* cr = backend_->cr;
     setColor(cr, color);
     roundedPath(cr, rect.left, rect.top, rect.width(), rect.height(), radius / 2.0);
     cairo_fill(cr);
 }
 
 void Painter::strokeRect(const Rect& rect, int width, Color color, int radius) {
-    if (rect.isEmpty() || width <= 0 || (color >> 24) == 0)
+    if (!backend_ || rect.isEmpty() || width <= 0 || (color >> 24) == 0)
         return;
-    cairo_t* cr = backend_.cr;
+    cairo_t* cr = backend_->cr;
     setColor(cr, color);
     cairo_set_line_width(cr, width);
     double half = width / 2.0;
@@ -108,6 +108,10 @@ bool Painter::drawImage(const std::string& imageString, const Rect& controlRect)
 }
 
 bool Painter::drawImage(const ImageSpec& image, const Rect& controlRect) {
+    if (listed_) {
+        listed_->push_back(image);
+        return true;
+    }
     const SkinImage& loaded = loadSkinImage(image.file, image.dpiScaled);
     if (loaded.bitmap.isNull())
         return false;
@@ -154,7 +158,7 @@ bool Painter::drawImage(const ImageSpec& image, const Rect& controlRect) {
             if (centre && image.hole)
                 continue;
             bool tiled = centre && (image.xtiled || image.ytiled);
-            drawPiece(backend_.cr, surface, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
+            drawPiece(backend_->cr, surface, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
                       {dx[col], dy[row], dx[col + 1], dy[row + 1]}, alpha, tiled);
         }
     }
@@ -162,9 +166,9 @@ bool Painter::drawImage(const ImageSpec& image, const Rect& controlRect) {
 }
 
 void Painter::drawBitmap(const Bitmap& bitmap, const Rect& dest, bool smooth) {
-    if (bitmap.isNull() || dest.isEmpty())
+    if (!backend_ || bitmap.isNull() || dest.isEmpty())
         return;
-    cairo_t* cr = backend_.cr;
+    cairo_t* cr = backend_->cr;
     cairo_save(cr);
     cairo_rectangle(cr, dest.left, dest.top, dest.width(), dest.height());
     cairo_clip(cr);
@@ -179,25 +183,35 @@ void Painter::drawBitmap(const Bitmap& bitmap, const Rect& dest, bool smooth) {
 }
 
 void Painter::drawText(std::string_view text, const Rect& rect, const TextStyle& style) {
-    if (text.empty() || rect.isEmpty())
+    if (!backend_ || text.empty() || rect.isEmpty())
         return;
-    drawTextLayout(backend_.cr, text, rect, style);
+    drawTextLayout(backend_->cr, text, rect, style);
 }
 
 void Painter::pushClip(const Rect& rect, int cornerRadius) {
-    cairo_save(backend_.cr);
-    roundedPath(backend_.cr, rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height()),
+    if (!backend_) {
+        listedClips_.push_back(listedClips_.empty() ? rect : listedClips_.back().intersected(rect));
+        return;
+    }
+    cairo_save(backend_->cr);
+    roundedPath(backend_->cr, rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height()),
                 cornerRadius / 2.0);
-    cairo_clip(backend_.cr);
+    cairo_clip(backend_->cr);
 }
 
 void Painter::popClip() {
-    cairo_restore(backend_.cr);
+    if (!backend_) {
+        listedClips_.pop_back();
+        return;
+    }
+    cairo_restore(backend_->cr);
 }
 
 Rect Painter::clipBox() const {
+    if (!backend_)
+        return listedClips_.empty() ? Rect{0, 0, kMaxSurfaceSide, kMaxSurfaceSide} : listedClips_.back();
     double x1, y1, x2, y2;
-    cairo_clip_extents(backend_.cr, &x1, &y1, &x2, &y2);
+    cairo_clip_extents(backend_->cr, &x1, &y1, &x2, &y2);
     return {static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)),
             static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2))};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One paint pass over a window's tree: the drawing operations controls use. The drawing surface stays
-// behind it (see painter_backend.h), so controls see no graphics-library types.
+// behind it (see painter_backend.h), so controls see no graphics-library types. A listing pass draws
+// nothing: it only collects the images a paint would draw, so that they can be decoded ahead.
 
 #include <string>
 #include <string_view>
@@ -16,7 +17,10 @@ namespace ui::kit {
 class Painter {
   public:
     struct Backend;
-    explicit Painter(Backend& backend) : backend_(backend) {}
+    explicit Painter(Backend& backend) : backend_(&backend) {}
+    // The listing pass: each image the paint asks for is appended to `images` (and counts as drawn);
+    // fills, texts and bitmaps are skipped, clips are kept as rectangles.
+    explicit Painter(std::vector<ImageSpec>& images) : listed_(&images) {}
 
     void fillRect(const Rect& rect, Color color, int radius = 0);
     void strokeRect(const Rect& rect, int width, Color color, int radius = 0);
@@ -35,7 +39,9 @@ class Painter {
     Rect clipBox() const;
 
   private:
-    Backend& backend_;
+    Backend* backend_ = nullptr;
+    std::vector<ImageSpec>* listed_ = nullptr;
+    std::vector<Rect> listedClips_;
 };
 
 }  // namespace ui::kit

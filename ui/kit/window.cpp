@@ -224,6 +224,7 @@ bool Window::create(Window* owner) {
     if (native_)
         return true;
     owner_ = owner;
+    imagesAhead_ = decodeSkinImagesAhead(imagesOfNextPaint());
     native_ = NativeWindow::create(*this, owner ? owner->native_.get() : nullptr);
     if (!native_)
         return false;
@@ -559,6 +560,8 @@ void Window::layoutIfNeeded() {
 
 void Window::paint(Painter& painter) {
     assertOwnerThread();
+    if (imagesAhead_.valid())
+        adoptSkinImages(imagesAhead_.get());
     layoutIfNeeded();
     Rect client{0, 0, size_.width, size_.height};
     painter.pushClip(client, roundCorner_);
@@ -570,6 +573,13 @@ void Window::paint(Painter& painter) {
     if (root_ && root_->isVisible())
         root_->paint(painter);
     painter.popClip();
+}
+
+std::vector<ImageSpec> Window::imagesOfNextPaint() {
+    std::vector<ImageSpec> images;
+    Painter lister(images);
+    paint(lister);
+    return images;
 }
 
 void Window::invalidate(const Rect& rect) {

@@ -6,6 +6,7 @@
 // create() the window lives offscreen only (tests, renders).
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "ui/kit/container.h"
 #include "ui/kit/event.h"
+#include "ui/kit/image_store.h"
 #include "ui/kit/layout_error.h"
 #include "ui/kit/skin_context.h"
 
@@ -136,6 +138,9 @@ class Window {
 
     // Lays out when something changed since the last pass, then paints the whole tree.
     void paint(Painter& painter);
+    // The images the next paint would draw, in order (a listing pass: nothing is drawn). create() has
+    // them decoded on a worker while it makes the screen window.
+    std::vector<ImageSpec> imagesOfNextPaint();
     // A shown window lays out on its own before the next frame; offscreen, paint() and controlAt() do.
     void layoutIfNeeded();
     void needLayout();
@@ -196,6 +201,8 @@ class Window {
         }
     };
     std::map<TimerKey, int> timers_;
+    // The images of the first paint, decoding while the screen window is made.
+    std::future<DecodedSkinImages> imagesAhead_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
