@@ -144,13 +144,13 @@ AreaAccessibles* areaAccessibles(AtkObject* areaAccessible) {
     return accessiblesOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(areaAccessible)));
 }
 
-void startTelling(AreaAccessibles& accessibles);
+void startTelling(AreaAccessibles& accessibles, AtkObject* area);
 
 gint areaChildCount(AtkObject* object) {
     AreaAccessibles* accessibles = areaAccessibles(object);
     if (!accessibles)
         return 0;
-    startTelling(*accessibles);
+    startTelling(*accessibles, object);
     return static_cast<gint>(accessibles->toldChildren.size());
 }
 
@@ -174,7 +174,7 @@ AtkObject* areaChild(AtkObject* object, gint index) {
     AreaAccessibles* accessibles = areaAccessibles(object);
     if (!accessibles || index < 0)
         return nullptr;
-    startTelling(*accessibles);
+    startTelling(*accessibles, object);
     if (index >= static_cast<gint>(accessibles->toldChildren.size()))
         return nullptr;
     Control* control = accessibles->toldChildren[static_cast<size_t>(index)];
@@ -332,11 +332,15 @@ Told toldNow(Control* control, AtkObject* child) {
     return now;
 }
 
-void startTelling(AreaAccessibles& accessibles) {
+// What the reader first reads is what later changes are told against: a change made after the read and
+// before the next frame (a focus moved by a key) is told too.
+void startTelling(AreaAccessibles& accessibles, AtkObject* area) {
     if (accessibles.read)
         return;
     accessibles.read = true;
     accessibles.toldChildren = readableControls(accessibles);
+    for (Control* control : accessibles.toldChildren)
+        accessibles.told.emplace(control, toldNow(control, accessibleFor(accessibles, area, control)));
 }
 
 // Tells the reader what changed since it was last told: children come and go, then names, states and
