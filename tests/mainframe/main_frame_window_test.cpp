@@ -206,6 +206,23 @@ TEST_F(MainFrameTest, ExitAndDownloadFailureBoxesDimTheWindowUntilTheyGo) {
     }
 }
 
+// The window stays dimmed while any box over it is open, whichever goes first.
+TEST_F(MainFrameTest, TwoBoxesOverTheWindowKeepItDimmedUntilBothGo) {
+    open();
+    model().runState = RunState::Initial;
+    model().downloadFailedCallback("-1_0");
+    ASSERT_TRUE(
+        pumpUntil([] { return DownloaderErrorBox::current() && mapped(*DownloaderErrorBox::current()); }));
+    frame->requestClose();
+    ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() && mapped(*DownloaderBox::current()); }));
+    DownloaderBox::current()->close();
+    ASSERT_TRUE(pumpUntil([] { return DownloaderBox::current() == nullptr; }));
+    EXPECT_TRUE(shown("boxLayout")) << "the download error box is still open";
+    DownloaderErrorBox::current()->close();
+    ASSERT_TRUE(pumpUntil([] { return DownloaderErrorBox::current() == nullptr; }));
+    EXPECT_FALSE(shown("boxLayout"));
+}
+
 TEST_F(MainFrameTest, CloseWhileInstallingExplainsAndKeepsTheWindow) {
     open();
     struct Case {

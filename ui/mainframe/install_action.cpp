@@ -1,5 +1,7 @@
 // The Install action with its checks, and the path row: reveal, slide, typing and browsing.
 
+#include <algorithm>
+
 #include "base/log/log.h"
 #include "config/config_imp.h"
 #include "install/path/install_path.h"
@@ -34,17 +36,22 @@ std::string recordedInstallFolder() {
 }  // namespace
 
 msg::Overlay QVDownloaderMainFrame::overlay() {
-    return {[this] { setVisible("boxLayout", true); }, [this] { setVisible("boxLayout", false); }};
+    return {[this] { dim(true); }, [this] { dim(false); }};
 }
 
 void QVDownloaderMainFrame::dimUnder(ui::kit::Window* box) {
     if (!box)
         return;
-    setVisible("boxLayout", true);
+    dim(true);
     box->addDestroyHandler([this, alive = alive_] {
         if (*alive)
-            setVisible("boxLayout", false);
+            dim(false);
     });
+}
+
+void QVDownloaderMainFrame::dim(bool more) {
+    dimmingBoxes_ = more ? dimmingBoxes_ + 1 : std::max(dimmingBoxes_ - 1, 0);
+    setVisible("boxLayout", dimmingBoxes_ > 0);
 }
 
 void QVDownloaderMainFrame::setVisible(const char* name, bool visible) {

@@ -77,6 +77,8 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     msg::Overlay overlay();
     // Dims the window while `box` (a window of its own, not a catalogue box) is open.
     void dimUnder(ui::kit::Window* box);
+    // One box more or less over the window: it stays dimmed while any is open.
+    void dim(bool more);
     void setProgressValue(const char* name, int value);
     void stopTimer(int& id);
 
@@ -145,4 +147,5 @@ class QVDownloaderMainFrame : public ui::kit::Window {
     WorkerThread apkWorker_;
     // False once the window is gone: the model's callbacks and the tasks posted from other threads read it.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    int dimmingBoxes_ = 0;
 };
