@@ -255,6 +255,36 @@ TEST_F(LiveWindowTest, ScreenReadersSeeNamesAndRolesOfTheShownControls) {
     EXPECT_EQ(atk_object_get_n_accessible_children(area), static_cast<gint>(std::size(expected)) - 1);
 }
 
+TEST_F(LiveWindowTest, WorkAfterTheFirstFrameWaitsUntilTheScreenShowsIt) {
+    ASSERT_FALSE(window.loadLayoutText(kPages, "live.xml"));
+    ASSERT_TRUE(window.create());
+    int ran = 0;
+    int differing = -1;
+    std::string where;
+    window.afterFirstFrame([&] {
+        ++ran;
+        differing = differingPixels(window, &where);
+    });
+    settle();
+    EXPECT_EQ(ran, 0) << "not shown yet";
+    window.show();
+    pumpUntil([&] { return ran > 0; });
+    EXPECT_EQ(ran, 1);
+    EXPECT_GE(differing, 0);
+    EXPECT_LT(differing, 20) << "the frame on screen when the work runs: " << where;
+    // Once the frame is there, work is posted at once, never run inside the call.
+    window.afterFirstFrame([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    settle();
+    EXPECT_EQ(ran, 2);
+    // Without a screen window there is no frame to wait for.
+    Window offscreen;
+    bool offscreenRan = false;
+    offscreen.afterFirstFrame([&] { offscreenRan = true; });
+    settle();
+    EXPECT_TRUE(offscreenRan);
+}
+
 // Runs on a scale-1 desktop and again, in a child process, on a scale-2 one (GDK reads its scale once).
 TEST_F(LiveWindowTest, TheClientSizeIsReportedWhenShownAndOnEachChange) {
     open(kPages);

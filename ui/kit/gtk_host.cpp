@@ -60,6 +60,7 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     Painter::Backend backend{cr};
     Painter painter(backend);
     impl->window.paint(painter);
+    impl->window.framePainted();
     // Whatever a reader should hear about was drawn: focus, texts, states and values all repaint.
     tellAccessibleChanges(impl->area);
     return TRUE;

@@ -1,5 +1,7 @@
 #include "ui/kit/window.h"
 
+#include <utility>
+
 #include "base/log/log.h"
 #include "base/tasks/thread_check.h"
 #include "ui/kit/attribute_values.h"
@@ -319,6 +321,23 @@ void Window::post(std::function<void()> task) {
         return;
     }
     runner->post(this, std::move(task));
+}
+
+void Window::afterFirstFrame(std::function<void()> task) {
+    assertOwnerThread();
+    if (framed_ || !native_) {
+        post(std::move(task));
+    } else {
+        afterFirstFrame_.push_back(std::move(task));
+    }
+}
+
+void Window::framePainted() {
+    if (framed_)
+        return;
+    framed_ = true;
+    for (auto& task : std::exchange(afterFirstFrame_, {}))
+        post(std::move(task));
 }
 
 bool Window::setTimer(Control* control, int id, unsigned elapseMs) {

@@ -105,6 +105,11 @@ class Window {
 
     // Tasks to run on the window thread, dropped when the window is gone first.
     void post(std::function<void()> task);
+    // Work that need not hold up the first frame: posted once the screen window has painted it (at once
+    // when it has, or when there is no screen window); dropped when the window is gone first.
+    void afterFirstFrame(std::function<void()> task);
+    // For the screen window: a frame was painted.
+    void framePainted();
     bool setTimer(Control* control, int id, unsigned elapseMs);
     void killTimer(Control* control, int id);
 
@@ -201,6 +206,8 @@ class Window {
         }
     };
     std::map<TimerKey, int> timers_;
+    bool framed_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
     // The images of the first paint, decoding while the screen window is made.
     std::future<DecodedSkinImages> imagesAhead_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
