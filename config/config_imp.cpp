@@ -160,12 +160,18 @@ std::string ConfigImp::getPCIDNew() {
         return pcid_;
 
     pcid_ = getPCIDOld();
-    const std::string resealed = sealPcid(pcid_, identityCipher());
-    if (!resealed.empty() &&
-        key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess) {
-        key.RegWrite("pcidex", resealed);
-    }
+    pcidToStore_ = sealPcid(pcid_, identityCipher());
     return pcid_;
+}
+
+std::function<void()> ConfigImp::takePCIDWrite() {
+    if (pcidToStore_.empty())
+        return {};
+    return [sealed = std::exchange(pcidToStore_, {})] {
+        utility::RegKey key;
+        if (key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess)
+            key.RegWrite("pcidex", sealed);
+    };
 }
 
 std::string ConfigImp::getPCIDOld() const {

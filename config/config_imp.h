@@ -3,6 +3,7 @@
 // record of an unfinished download's folder and the cached machine identifier.
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "config/edition.h"
@@ -57,9 +58,13 @@ class ConfigImp {
     void savePlayerPath(const std::string& path) const;
     std::string readPlayerPath() const;
 
-    // The machine identifier: the sealed registry copy when it holds, else a new one that is sealed and
-    // stored. Computed once, then served from the cache.
+    // The machine identifier: the sealed registry copy when it holds, else a new one whose sealed copy
+    // waits for takePCIDWrite. Computed once, then served from the cache.
     std::string getPCIDNew();
+    // The storing of the sealed copy a new identifier waits for, handed over to run on any thread (so
+    // that start-up can keep its synced writes off the way to the first frame); empty when none waits.
+    // Whoever takes it runs it before the process ends.
+    std::function<void()> takePCIDWrite();
     // The legacy lookup: plain registry copy, identity file, adapters, GUID, random digits.
     std::string getPCIDOld() const;
 
@@ -67,6 +72,7 @@ class ConfigImp {
     std::atomic<int32_t> editionType_{kInitialEditionType};
     const std::string marketCode_ = "cn";
     std::string pcid_;
+    std::string pcidToStore_;
     IdentitySources sources_;
     config::Settings settings_;
 };

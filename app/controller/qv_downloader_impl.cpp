@@ -64,13 +64,29 @@ bool QVDownloaderImpl::entrance() {
     LOGP("player path is %s", programFolder().c_str());
     showMainFrame();
     channel_.create(utility::kDownloaderChannelName, this);
-    model_.startGetPlayerUrl();
-    reporter_.report(
-        "start_download", [exeName = model_.exeName](rapidjson::Value& properties,
-                                                     rapidjson::Document::AllocatorType& allocator) {
-            properties.AddMember("ext_field", rapidjson::Value(exeName.c_str(), allocator), allocator);
-        });
+    afterFirstFrame(guarded([](QVDownloaderImpl& self) {
+        self.storeIdentity();
+        self.model_.startGetPlayerUrl();
+        self.reporter_.report(
+            "start_download", [exeName = self.model_.exeName](rapidjson::Value& properties,
+                                                              rapidjson::Document::AllocatorType& allocator) {
+                properties.AddMember("ext_field", rapidjson::Value(exeName.c_str(), allocator), allocator);
+            });
+    }));
     return true;
+}
+
+void QVDownloaderImpl::afterFirstFrame(std::function<void()> task) {
+    if (mainFrame_) {
+        mainFrame_->afterFirstFrame(std::move(task));
+    } else {
+        task();
+    }
+}
+
+void QVDownloaderImpl::storeIdentity() {
+    if (std::function<void()> write = ConfigImp::instance().takePCIDWrite())
+        identityThread_.start(makeRunable(std::move(write)));
 }
 
 void QVDownloaderImpl::showMainFrame() {
@@ -102,7 +118,7 @@ void QVDownloaderImpl::showMainFrame() {
                                     }));
             return;
         case controller::SystemVerdict::Supported:
-            startHardwareQuery();
+            afterFirstFrame(guarded([](QVDownloaderImpl& self) { self.startHardwareQuery(); }));
             return;
     }
 }
@@ -207,6 +223,10 @@ void QVDownloaderImpl::shutdown() {
         msg::hideOpenBoxes();
     }
     hardwareThread_.stop(kHardwareStopMs);
+    // The identity is on disk before the process ends, also when no frame came to start its worker.
+    identityThread_.stop(WorkerThread::kInfinite);
+    if (std::function<void()> write = ConfigImp::instance().takePCIDWrite())
+        write();
     controller::cleanUpModel(model_);
     // An asynchronous log upload still running reports its event when it ends: give it a moment.
     report::waitForLogUploads(1000);

@@ -1,7 +1,9 @@
 #pragma once
 // QVDownloaderImpl: the frame around one run. It refuses a second copy, opens the main window and checks
 // the system, receives the installer's messages on the channel, starts the configuration worker, and at
-// the end hides the windows, lets the model clean up and stops the reporter.
+// the end hides the windows, lets the model clean up and stops the reporter. The work that the window
+// does not need (configuration, start event, hardware query, storing the identity) waits for its first
+// frame, so that on a busy machine it does not compete with it.
 //
 // Window thread only, except where noted.
 
@@ -45,6 +47,10 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     // Shows and raises the existing main window and its boxes, presenting it with `activationToken`
     // ("" for none).
     void bringMainFrameForward(const std::string& activationToken);
+    // Runs `task` once the main window has shown its first frame (at once without a main window).
+    void afterFirstFrame(std::function<void()> task);
+    // The identity's sealed copy, when a new one waits, stored on a worker.
+    void storeIdentity();
     void startHardwareQuery();
     void onHardwareStatus(const controller::HardwareStatus& status);
     void onInstallError(int errorCode);
@@ -63,4 +69,6 @@ class QVDownloaderImpl : public utility::IWindowIPCHandle {
     std::shared_ptr<QVDownloaderImpl*> self_;
     // Runs the hardware query; stopped by the shutdown.
     WorkerThread hardwareThread_;
+    // Stores the identity; the shutdown waits for it.
+    WorkerThread identityThread_;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "config/aes_utils.h"
 #include "config/config_imp.h"
@@ -170,6 +171,12 @@ TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
     EXPECT_EQ(first.getPCIDNew(), fromFile);
     EXPECT_TRUE(log.contains("ConfigImp::getPCIDNew: read pcmac from  user reg error 2"));
     EXPECT_TRUE(log.contains("ConfigImp::getPCIDOld: read rcmac from  user reg error 2"));
+    // Stored only when the write handed over runs, on a thread of the caller's choosing, and once.
+    EXPECT_EQ(readRegistry("pcidex"), "");
+    std::function<void()> write = first.takePCIDWrite();
+    ASSERT_TRUE(write);
+    EXPECT_FALSE(first.takePCIDWrite());
+    std::thread(write).join();
     std::string stored;
     ASSERT_TRUE(unsealPcid(readRegistry("pcidex"), settingsCipher(), stored));
     EXPECT_EQ(stored, fromFile);
@@ -185,6 +192,7 @@ TEST_F(PcidTest, FirstRunSealsTheIdentifierAndLaterRunsReadItBack) {
     ConfigImp second(adapters);
     second.useSettings(config::settings());
     EXPECT_EQ(second.getPCIDNew(), fromFile);
+    EXPECT_FALSE(second.takePCIDWrite()) << "the sealed copy held: nothing to store";
 }
 
 TEST_F(PcidTest, DamagedSealedCopyIsReplaced) {
@@ -197,6 +205,7 @@ TEST_F(PcidTest, DamagedSealedCopyIsReplaced) {
         ConfigImp imp(none());
         imp.useSettings(config::settings());
         EXPECT_EQ(imp.getPCIDNew(), plain) << sealed;
+        imp.takePCIDWrite()();
         std::string stored;
         EXPECT_TRUE(unsealPcid(readRegistry("pcidex"), settingsCipher(), stored)) << sealed;
         EXPECT_EQ(stored, plain);
