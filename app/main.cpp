@@ -25,6 +25,7 @@
 #include "report/upload/log_upload.h"
 #include "ui/boxes/run_actions.h"
 #include "ui/image/qv_image_control.h"
+#include "ui/kit/gtk_display.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
 #include "utility/privilege_drop.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
          "downloader start. version is : %s *******************************************************",
          kDownloaderVersion);
 
+    // The first window would load GTK's theme; loaded here, it overlaps the skin's unpacking.
+    ui::kit::loadToolkitTheme();
     ui::resources::initSkinResources(std::move(skinFiles));
     LOGT("wWinMain", "duilibInit2 end");
     registerQVImageControlFactory();

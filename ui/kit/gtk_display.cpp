@@ -9,4 +9,9 @@ bool ensureGtk() {
     return ready;
 }
 
+void loadToolkitTheme() {
+    if (ensureGtk())
+        gtk_settings_get_default();
+}
+
 }  // namespace ui::kit

@@ -4,5 +4,8 @@
 namespace ui::kit {
 
 bool ensureGtk();
+// Loads GTK's theme now rather than with the first window, so that start-up can do it while it waits for
+// other work (nothing without a display).
+void loadToolkitTheme();
 
 }  // namespace ui::kit
