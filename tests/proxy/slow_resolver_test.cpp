@@ -44,51 +44,43 @@ void lookUpInThread(GTask* task, gpointer resolver, gpointer url, GCancellable* 
         g_task_return_error(task, error);
 }
 
-}  // namespace
-
-extern "C" {
-struct MrSlowResolver {
-    GObject parent_instance;
-};
-struct MrSlowResolverClass {
-    GObjectClass parent_class;
-};
-static void mr_slow_resolver_interface_init(GProxyResolverInterface* iface);
-G_DEFINE_TYPE_WITH_CODE(MrSlowResolver, mr_slow_resolver, G_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(G_TYPE_PROXY_RESOLVER, mr_slow_resolver_interface_init))
-static void mr_slow_resolver_init(MrSlowResolver*) {}
-static void mr_slow_resolver_class_init(MrSlowResolverClass*) {}
-static gboolean mr_slow_resolver_is_supported(GProxyResolver*) {
-    return TRUE;
-}
-static void mr_slow_resolver_lookup_async(GProxyResolver* resolver, const gchar* uri,
-                                          GCancellable* cancellable, GAsyncReadyCallback callback,
-                                          gpointer data) {
+void lookUpAsync(GProxyResolver* resolver, const gchar* uri, GCancellable* cancellable,
+                 GAsyncReadyCallback callback, gpointer data) {
     GTask* task = g_task_new(resolver, cancellable, callback, data);
     g_task_set_task_data(task, g_strdup(uri), g_free);
     g_task_run_in_thread(task, lookUpInThread);
     g_object_unref(task);
 }
-static gchar** mr_slow_resolver_lookup_finish(GProxyResolver*, GAsyncResult* result, GError** error) {
+
+gchar** finishLookUp(GProxyResolver*, GAsyncResult* result, GError** error) {
     return static_cast<gchar**>(g_task_propagate_pointer(G_TASK(result), error));
 }
-static void mr_slow_resolver_interface_init(GProxyResolverInterface* iface) {
-    iface->is_supported = mr_slow_resolver_is_supported;
-    iface->lookup = lookUpSlowly;
-    iface->lookup_async = mr_slow_resolver_lookup_async;
-    iface->lookup_finish = mr_slow_resolver_lookup_finish;
-}
+
+gboolean supported(GProxyResolver*) {
+    return TRUE;
 }
 
-namespace {
+// The resolver's class: a simple resolver whose own copy of the interface looks up slowly.
+void initSlowResolverClass(gpointer klass, gpointer) {
+    auto* resolver =
+        static_cast<GProxyResolverInterface*>(g_type_interface_peek(klass, G_TYPE_PROXY_RESOLVER));
+    resolver->is_supported = supported;
+    resolver->lookup = lookUpSlowly;
+    resolver->lookup_async = lookUpAsync;
+    resolver->lookup_finish = finishLookUp;
+}
 
 // The slow resolver is the process's resolver from the start: GIO picks one once per process.
 struct SlowResolverInstalled {
     SlowResolverInstalled() {
+        GTypeQuery simple{};
+        g_type_query(G_TYPE_SIMPLE_PROXY_RESOLVER, &simple);
+        const GType type = g_type_register_static_simple(G_TYPE_SIMPLE_PROXY_RESOLVER, "MrSlowResolver",
+                                                         simple.class_size, initSlowResolverClass,
+                                                         simple.instance_size, nullptr, GTypeFlags(0));
         ::setenv("GIO_USE_PROXY_RESOLVER", "mirelo-slow", 1);
         g_io_extension_point_register(G_PROXY_RESOLVER_EXTENSION_POINT_NAME);
-        g_io_extension_point_implement(G_PROXY_RESOLVER_EXTENSION_POINT_NAME, mr_slow_resolver_get_type(),
-                                       "mirelo-slow", 1000);
+        g_io_extension_point_implement(G_PROXY_RESOLVER_EXTENSION_POINT_NAME, type, "mirelo-slow", 1000);
     }
 };
 const SlowResolverInstalled installed;
