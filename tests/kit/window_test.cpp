@@ -26,6 +26,7 @@ const char* kLayout = R"(<Window size="300,120" caption="0,0,0,30">
       <Button name="go" width="80" text="Go" textcolor="#FFFFFFFF"/>
       <Option name="opt" width="60" group="g"/>
       <RichEdit name="path" text="/tmp/a" textcolor="#FFFFFFFF"/>
+      <RichEdit name="later" width="60" text="x" textcolor="#FFFFFFFF" visible="false"/>
     </HorizontalLayout>
   </VerticalLayout>
 </Window>)";
@@ -78,6 +79,13 @@ class WindowTest : public ::testing::Test {
             "xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.05 click 1";
         ASSERT_EQ(kit_test::runWithDisplay(command), 0);
     }
+    // Clicks the edit, then types `keys` into it with real input; false when it never took the focus.
+    bool typeInto(const std::string& name, const std::string& keys) {
+        auto* edit = window.find<Edit>(name);
+        clickAt(screenPointOf(name));
+        pumpUntil([&] { return edit->isFocused(); });
+        return edit->isFocused() && kit_test::runWithDisplay("xdotool type --delay 5 " + keys) == 0;
+    }
     bool saw(const std::string& what) { return std::find(seen.begin(), seen.end(), what) != seen.end(); }
 
     kit_test::SkinFolder skin;
@@ -96,10 +104,7 @@ TEST_F(WindowTest, RealClicksBecomeNotifications) {
 
 TEST_F(WindowTest, TheEditIsANativeEntryThatReportsKillFocus) {
     auto* edit = window.find<Edit>("path");
-    clickAt(screenPointOf("path"));
-    pumpUntil([&] { return edit->isFocused(); });
-    ASSERT_TRUE(edit->isFocused());
-    ASSERT_EQ(kit_test::runWithDisplay("xdotool type --delay 5 bc"), 0);
+    ASSERT_TRUE(typeInto("path", "bc"));
     pumpUntil([&] { return edit->text() == "/tmp/abc"; });
     EXPECT_EQ(edit->text(), "/tmp/abc");
     clickAt(screenPointOf("go"));
@@ -108,6 +113,15 @@ TEST_F(WindowTest, TheEditIsANativeEntryThatReportsKillFocus) {
     edit->setText("/srv/x");
     pump();
     EXPECT_EQ(edit->text(), "/srv/x");
+}
+
+TEST_F(WindowTest, AnEditHiddenAtFirstTakesTypingOnceShown) {
+    auto* edit = window.find<Edit>("later");
+    edit->setVisible(true);
+    pump();
+    ASSERT_TRUE(typeInto("later", "yz"));
+    pumpUntil([&] { return edit->text() == "xyz"; });
+    EXPECT_EQ(edit->text(), "xyz");
 }
 
 TEST_F(WindowTest, CloseRequestReachesTheHandlerAndCloseDestroys) {

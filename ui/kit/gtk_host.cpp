@@ -430,11 +430,14 @@ void NativeWindow::forgetControl(Control* control) {
 }
 
 void NativeWindow::syncEdit(Edit* edit) {
-    auto found = impl_->entries.find(edit);
-    GtkWidget* entry =
-        found != impl_->entries.end() ? found->second : impl_->entries[edit] = createEntry(impl_.get(), edit);
     Rect r = edit->rect().deflated(edit->textPadding());
     bool shown = edit->isShownInWindow() && !r.isEmpty();
+    auto found = impl_->entries.find(edit);
+    // Made when first shown: a hidden edit need not cost its entry's style at the first frame.
+    if (found == impl_->entries.end() && !shown)
+        return;
+    GtkWidget* entry =
+        found != impl_->entries.end() ? found->second : impl_->entries[edit] = createEntry(impl_.get(), edit);
     if (shown) {
         int left = impl_->toGdk(r.left);
         int top = impl_->toGdk(r.top);

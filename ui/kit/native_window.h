@@ -40,7 +40,8 @@ class NativeWindow {
     void focusControl(Control* control);
     // Drops what the screen side keeps about a control that goes.
     void forgetControl(Control* control);
-    // Creates, moves, shows or updates the native entry of an Edit; forgetEdit drops it.
+    // Creates (once the Edit is first shown), moves, shows or updates the native entry of an Edit;
+    // forgetEdit drops it.
     void syncEdit(Edit* edit);
     void forgetEdit(Edit* edit);
     // For native dialogs that need their parent.
