@@ -27,8 +27,12 @@ int sharedFontPixelSize(int id) {
     return id <= 6 ? 12 + 2 * id : 28 + 4 * (id - 7);
 }
 
+bool loadFontConfiguration() {
+    return FcInit();
+}
+
 bool installFontAliases() {
-    if (!FcInit()) {
+    if (!loadFontConfiguration()) {
         LOGP("fontconfig init failed");
         return false;
     }

@@ -34,7 +34,12 @@ void initSkinResources() {
 }
 
 std::future<SkinFileTable> unpackSkinArchiveAhead() {
-    return std::async(std::launch::async, unpackEmbeddedArchive);
+    return std::async(std::launch::async, [] {
+        SkinFileTable table = unpackEmbeddedArchive();
+        // Loaded here, fontconfig's start-up is no longer the main thread's when it installs the aliases.
+        loadFontConfiguration();
+        return table;
+    });
 }
 
 void initSkinResources(std::future<SkinFileTable> unpacking) {

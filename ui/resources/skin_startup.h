@@ -12,8 +12,8 @@ namespace ui::resources {
 
 void initSkinResources();
 // The built-in archive unpacked on a worker thread from the first moments of the process, so that the
-// unpacking overlaps the toolkit's and the run's start-up instead of delaying the first frame; the
-// table is handed over to `initSkinResources` as a value.
+// unpacking (and then fontconfig's loading) overlaps the toolkit's and the run's start-up instead of
+// delaying the first frame; the table is handed over to `initSkinResources` as a value.
 std::future<SkinFileTable> unpackSkinArchiveAhead();
 void initSkinResources(std::future<SkinFileTable> unpacking);
 // The same start-up for tools that judge a skin: the files come from `skinFolder` alone (ending with
