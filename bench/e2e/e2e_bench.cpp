@@ -3,8 +3,8 @@
 //
 // FirstPaintedFrame: from the program's process start to its main window mapped and showing pixels, as X
 // reports them (every run with a new private home; the services are started before the clock runs);
-// before each run a plain GTK3 window of the same size is measured the same way ("plain_gtk_ms"), and
-// "ratio" is the program's time over it.
+// before each run a plain GTK3 window of the same size is measured the same way, in the same kind of
+// session ("plain_gtk_ms"), and "ratio" is the program's time over it.
 // WholeJob256MiB: from the process start to the player running, the Install press made as soon as the
 // window takes it, with the package served at 20 MiB/s per connection; TransferAlone: one plain GET of the
 // same file at the same limit. The counters split the whole job: until the package is first asked for,
@@ -17,9 +17,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "standin/services/harness/temp_folder.h"
 #include "standin/user/job_steps.h"
@@ -89,12 +92,36 @@ FrameTimes waitForFirstFrame(pid_t pid, Clock::time_point start) {
     return times;
 }
 
-// The plain GTK3 window's first frame, measured as the program's is.
+// The plain GTK3 window's first frame, measured as the program's is and in the same kind of session the
+// program gets: a new private home, in-memory settings and no accessibility bridge.
 double plainWindowFirstFrame() {
+    const standin::TempFolder home;
+    std::filesystem::create_directories(home.path() / "runtime");
+    std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
+    const std::string folder = home.path().string();
+    const std::string session[] = {"HOME=" + folder,
+                                   "XDG_DATA_HOME=" + folder + "/.local/share",
+                                   "XDG_CONFIG_HOME=" + folder + "/.config",
+                                   "XDG_CACHE_HOME=" + folder + "/.cache",
+                                   "XDG_RUNTIME_DIR=" + folder + "/runtime",
+                                   "GSETTINGS_BACKEND=memory",
+                                   "NO_AT_BRIDGE=1"};
+    std::vector<std::string> variables(std::begin(session), std::end(session));
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(std::begin(session), std::end(session),
+                         [&name](const std::string& set) { return set.rfind(name, 0) == 0; }))
+            variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(PLAIN_WINDOW), nullptr};
     pid_t pid = -1;
     const auto start = Clock::now();
-    if (posix_spawn(&pid, PLAIN_WINDOW, nullptr, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, PLAIN_WINDOW, nullptr, nullptr, argv, envp.data()) != 0)
         return 0;
     const double painted = waitForFirstFrame(pid, start).painted;
     kill(pid, SIGTERM);
