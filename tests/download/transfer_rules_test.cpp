@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "standin/services/harness/standin_process.h"
 #include "standin/services/harness/temp_folder.h"
@@ -23,6 +24,10 @@ using utility::transfer::StallWatch;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 enum class Stack { kPlatform, kCurl };
+
+void PrintTo(Stack stack, std::ostream* out) {
+    *out << (stack == Stack::kPlatform ? "Platform" : "Curl");
+}
 
 class TransferRulesTest : public ::testing::TestWithParam<Stack> {
   protected:

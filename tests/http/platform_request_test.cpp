@@ -37,6 +37,10 @@ struct RequestCase {
     std::vector<std::string> names;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PlatformRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(PlatformRequestTest, SendsTheHeaderBlockInNameOrder) {
