@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,16 @@ XServer::XServer(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    // Made before the fork: the child of a threaded process must not allocate.
+    const std::string fd = std::to_string(fds[1]);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
+        // A test killed by its time-out, or ended by an abort or a sanitizer, runs no destructor: the
+        // server ends with it all the same. The request is tied to the forking thread, the test's main one.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(127);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);

@@ -8,7 +8,8 @@
 
 namespace kit_test {
 
-// An Xvfb of its own with one screen of the given geometry ("1920x1080x24"), ended with the object.
+// An Xvfb of its own with one screen of the given geometry ("1920x1080x24"), ended with the object, or
+// with the process when that ends without destructors. Made on the process's main thread.
 class XServer {
   public:
     explicit XServer(const char* screen);
@@ -18,6 +19,7 @@ class XServer {
 
     // ":N", or "" when Xvfb could not be started.
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
