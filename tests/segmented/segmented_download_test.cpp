@@ -48,6 +48,31 @@ TEST_P(SegmentedDownloadTest, DownloadsInTwoRangesAndJoins) {
     EXPECT_TRUE(log.has(tag, "heart thread end"));
 }
 
+// Every request of the download (the size request and each range) follows at most five redirects.
+TEST_P(SegmentedDownloadTest, RedirectsAreFollowedForFiveHopsAtMost) {
+    servePackage(4 * kMiB);
+    for (const int hops : {5, 6}) {
+        SCOPED_TRACE(std::to_string(hops) + " hops");
+        ASSERT_TRUE(service->clearFaults());
+        for (int hop = 1; hop <= hops; ++hop) {
+            const std::string next = hop == hops ? "/pkg.bin" : "/hop" + std::to_string(hop + 1);
+            ASSERT_TRUE(service->setFault(R"({"path": "/hop)" + std::to_string(hop) + R"(", "redirect": ")" +
+                                          next + R"("})"));
+        }
+        fs::remove(target);
+        const std::size_t rangesBefore = rangesAsked().size();
+        const Attempt attempt = downloadFrom(service->baseUrl() + "/hop1");
+        EXPECT_EQ(attempt.ok, hops == 5) << attempt.error << " " << attempt.detail;
+        if (attempt.ok) {
+            EXPECT_TRUE(targetBytes() == content);
+            EXPECT_GT(rangesAsked().size(), rangesBefore);
+        } else {
+            EXPECT_EQ(rangesAsked().size(), rangesBefore);
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+}
+
 // Each failing answer fails its part, which is tried once more; the first failing part's codes are
 // the call's.
 TEST_P(SegmentedDownloadTest, FailingAnswersGiveTheirCodesAfterOneRetry) {

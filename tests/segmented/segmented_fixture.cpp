@@ -37,15 +37,19 @@ void SegmentedFixture::servePackage(std::uint64_t bytes) {
 }
 
 Attempt SegmentedFixture::download(bool resume) {
+    return downloadFrom(packageUrl(), resume);
+}
+
+Attempt SegmentedFixture::downloadFrom(const std::string& url, bool resume) {
     Attempt attempt;
     if (isCurl()) {
         MRMulCurlDownloader downloader(run());
         downloader.setStallRule(stall);
-        attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
+        attempt.ok = downloader.downloadFile(url, target, resume, attempt.error, attempt.detail);
     } else {
         MRMulHttpDownloader downloader(run());
         downloader.setStallRule(stall);
-        attempt.ok = downloader.downloadFile(packageUrl(), target, resume, attempt.error, attempt.detail);
+        attempt.ok = downloader.downloadFile(url, target, resume, attempt.error, attempt.detail);
     }
     return attempt;
 }

@@ -40,6 +40,8 @@ class SegmentedFixture : public ::testing::TestWithParam<Kind> {
     void servePackage(std::uint64_t bytes);
     std::string packageUrl() const { return service->baseUrl() + "/pkg.bin"; }
     Attempt download(bool resume = true);
+    // The same, starting at `url`.
+    Attempt downloadFrom(const std::string& url, bool resume = true);
     // The same through mirelo-fetch, in a process whose files may not grow beyond `fileSizeLimit` bytes.
     Attempt downloadInChild(std::uint64_t fileSizeLimit, bool resume = true);
     // The Range (and If-Range) headers of the GET requests the service got, in order.
