@@ -285,6 +285,17 @@ TEST_F(LiveWindowTest, WorkAfterTheFirstFrameWaitsUntilTheScreenShowsIt) {
     EXPECT_TRUE(offscreenRan);
 }
 
+// A window that is never painted (started minimised, say) does not hold its work back for good.
+TEST_F(LiveWindowTest, WorkAfterTheFirstFrameRunsWhenNoFrameComes) {
+    ASSERT_FALSE(window.loadLayoutText(kPages, "live.xml"));
+    ASSERT_TRUE(window.create());
+    bool ran = false;
+    window.afterFirstFrame([&] { ran = true; });
+    pumpUntil([&] { return ran; });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(gtk_widget_get_mapped(window.native()->toplevel())) << "the window was never shown";
+}
+
 // Runs on a scale-1 desktop and again, in a child process, on a scale-2 one (GDK reads its scale once).
 TEST_F(LiveWindowTest, TheClientSizeIsReportedWhenShownAndOnEachChange) {
     open(kPages);

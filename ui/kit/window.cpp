@@ -17,6 +17,10 @@
 namespace ui::kit {
 namespace {
 
+// How long deferred work waits for a first frame that does not come; a frame normally comes within a
+// few hundred milliseconds, and work run sooner only costs the first frame some time.
+constexpr unsigned kFirstFrameWaitMs = 2000;
+
 void collectOptions(Control* control, const std::string& group, std::vector<Option*>& out) {
     if (auto* option = dynamic_cast<Option*>(control); option && option->group() == group)
         out.push_back(option);
@@ -63,6 +67,8 @@ Window::~Window() {
         runner->cancel(this);
         for (const auto& [key, id] : timers_)
             runner->killTimer(id);
+        if (firstFrameTimer_ != 0)
+            runner->killTimer(firstFrameTimer_);
     }
     timers_.clear();
     native_.reset();
@@ -305,6 +311,8 @@ void Window::destroyNow() {
     if (auto* runner = executor()) {
         for (const auto& [key, id] : timers_)
             runner->killTimer(id);
+        if (firstFrameTimer_ != 0)
+            runner->killTimer(firstFrameTimer_);
     }
     timers_.clear();
     native_.reset();
@@ -327,15 +335,23 @@ void Window::afterFirstFrame(std::function<void()> task) {
     assertOwnerThread();
     if (framed_ || !native_) {
         post(std::move(task));
-    } else {
-        afterFirstFrame_.push_back(std::move(task));
+        return;
     }
+    afterFirstFrame_.push_back(std::move(task));
+    auto* runner = executor();
+    if (firstFrameTimer_ == 0 && runner)
+        firstFrameTimer_ = runner->setTimer(kFirstFrameWaitMs, [this] { framePainted(); });
 }
 
 void Window::framePainted() {
     if (framed_)
         return;
     framed_ = true;
+    if (firstFrameTimer_ != 0) {
+        if (auto* runner = executor())
+            runner->killTimer(firstFrameTimer_);
+        firstFrameTimer_ = 0;
+    }
     for (auto& task : std::exchange(afterFirstFrame_, {}))
         post(std::move(task));
 }

@@ -106,7 +106,8 @@ class Window {
     // Tasks to run on the window thread, dropped when the window is gone first.
     void post(std::function<void()> task);
     // Work that need not hold up the first frame: posted once the screen window has painted it (at once
-    // when it has, or when there is no screen window); dropped when the window is gone first.
+    // when it has, or when there is no screen window), or after a bound when no frame comes (a window
+    // started minimised is not painted); dropped when the window is gone first.
     void afterFirstFrame(std::function<void()> task);
     // For the screen window: a frame was painted.
     void framePainted();
@@ -207,6 +208,7 @@ class Window {
     };
     std::map<TimerKey, int> timers_;
     bool framed_ = false;
+    int firstFrameTimer_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;
     // The images of the first paint, decoding while the screen window is made.
     std::future<DecodedSkinImages> imagesAhead_;
