@@ -1,26 +1,22 @@
 #include "standin/user/main_job.h"
 
-#include <cairo.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
-#include <rapidjson/document.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "standin/services/harness/settings_file.h"
 #include "standin/services/harness/temp_folder.h"
+#include "standin/user/job_home.h"
+#include "standin/user/job_processes.h"
 
 extern char** environ;
 
@@ -31,162 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSalt = "0123456789abcdefghi";
 constexpr long long kMultiplier = 3;
-constexpr std::chrono::milliseconds kPoll{50};
-
-// Every edition's entry names its own package, so that a run shows which edition it ended on.
-std::string configurationDocument(const std::string& base) {
-    std::string document = "{";
-    for (const EditionPackage& edition : kEditionPackages) {
-        const std::string url = base + "/" + edition.file;
-        document += std::string(document.size() > 1 ? "," : "") + "\"" + edition.entry +
-                    R"(": {"ver": "0900020302", "vershow": "9.0.2.302", "url": ")" + url +
-                    R"(", "url_spare": ")" + url + "\"}";
-    }
-    return document + "}";
-}
-
-// The desktop's default web handler in the private home: it records what it is asked to open.
-void installUrlRecorder(const fs::path& home) {
-    const fs::path bin = home / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "open-url") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-urls\"\n";
-    fs::permissions(bin / "open-url", fs::perms::owner_all);
-    fs::create_directories(home / ".local/share/applications");
-    std::ofstream(home / ".local/share/applications/open-url.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Open URL\nExec=" << (bin / "open-url").string()
-        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n";
-    fs::create_directories(home / ".config");
-    std::ofstream(home / ".config/mimeapps.list")
-        << "[Default "
-           "Applications]\nx-scheme-handler/http=open-url.desktop\nx-scheme-handler/https=open-url.desktop\n";
-}
-
-// Runs `work` in a child that is the user, so that links the user planted in their home cannot turn
-// root's writes onto other files.
-bool asUser(uid_t uid, gid_t gid, const std::function<void()>& work) {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-            ::setresuid(uid, uid, uid) != 0)
-            ::_exit(1);
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string text(const rapidjson::Value& value) {
-    if (value.IsString())
-        return std::string(value.GetString(), value.GetStringLength());
-    if (value.IsInt64())
-        return std::to_string(value.GetInt64());
-    return {};
-}
-
-// A game icon: a filled square, enough for the launcher's picture.
-bool writeIcon(const fs::path& file) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.98, 0.87, 0.29);
-    cairo_rectangle(cr, 8, 8, 80, 80);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    const bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return written;
-}
-
-// Every "@BASE@" in `text` replaced by `base`.
-std::string withBase(std::string text, const std::string& base) {
-    for (size_t at; (at = text.find("@BASE@")) != std::string::npos;)
-        text.replace(at, 6, base);
-    return text;
-}
-
-// `path` as the mount table writes it: blanks, tabs, line breaks and backslashes in octal.
-std::string mountTableField(const std::string& path) {
-    std::string field;
-    for (const char c : path) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned char>(c));
-            field += escaped;
-        } else {
-            field += c;
-        }
-    }
-    return field;
-}
-
-// The drives the program sees: one disk, mounted at `folder`, that holds the private home, so that the run
-// installs there whatever disks the machine has, and the small disk when there is one. Written as a mount
-// table and /sys under `folder`/drives.
-void pinDrives(const fs::path& folder, const std::string& smallDisk) {
-    const fs::path root = folder / "drives";
-    const fs::path disk = root / "sys/devices/virtual-disk/block/sda";
-    fs::create_directories(disk / "queue");
-    fs::create_directories(disk / "sda1");
-    std::ofstream(disk / "removable") << "0\n";
-    std::ofstream(disk / "queue/rotational") << "1\n";
-    std::ofstream(disk / "sda1/partition") << "1\n";
-    fs::create_directories(root / "sys/dev/block");
-    std::error_code error;
-    fs::create_directory_symlink("../../devices/virtual-disk/block/sda/sda1", root / "sys/dev/block/8:1",
-                                 error);
-    fs::create_directories(root / "proc/self");
-    std::ofstream table(root / "proc/self/mountinfo");
-    table << "30 1 8:1 / " << mountTableField(folder.string()) << " rw,relatime - ext4 /dev/sda1 rw\n";
-    if (!smallDisk.empty())
-        table << "31 30 0:99 / " << mountTableField(smallDisk) << " rw - tmpfs tmpfs rw,size=1024k\n";
-}
-
-// The process ids in /proc whose program is `accept`ed (by its resolved path).
-template <typename Accept>
-std::vector<pid_t> processesRunning(Accept accept) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code gone;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", gone);
-        if (!gone && accept(exe.string()))
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
-// The folder as the kernel names it (the form /proc/<pid>/exe takes), "" when it does not exist.
-std::string resolved(const std::string& folder) {
-    std::error_code error;
-    const fs::path real = folder.empty() ? fs::path() : fs::canonical(folder, error);
-    return error ? std::string() : real.string();
-}
-
-// Ends every process whose program lies under `folder` (the player programs of one run).
-void endProgramsUnder(const std::string& folder) {
-    const std::string real = resolved(folder);
-    if (real.empty())
-        return;
-    for (pid_t pid : processesRunning([&](const std::string& exe) { return exe.rfind(real + "/", 0) == 0; }))
-        ::kill(pid, SIGKILL);
-}
-
-// The numbers after a "Name:" label of /proc/<pid>/status.
-std::vector<unsigned long> numbers(const std::string& text) {
-    std::vector<unsigned long> values;
-    std::istringstream in(text);
-    for (unsigned long value; in >> value;)
-        values.push_back(value);
-    return values;
-}
 
 // Sets `variable` ("NAME=value") in `variables`, in place of any earlier value.
 void putVariable(std::vector<std::string>& variables, const std::string& variable) {
@@ -194,50 +34,6 @@ void putVariable(std::vector<std::string>& variables, const std::string& variabl
     std::erase_if(variables, [&name](const std::string& item) { return item.rfind(name, 0) == 0; });
     variables.push_back(variable);
 }
-
-// The value of `key` in a record of "key=value" lines, "" when missing.
-std::string recordField(const std::string& record, const std::string& key) {
-    std::istringstream lines(record);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(key + "=", 0) == 0)
-            return line.substr(key.size() + 1);
-    return {};
-}
-
-struct RecordedInstall {
-    std::string key;
-    std::string folder;
-};
-
-// The last "InstallDir" in the user's registry store, and the key (section) that holds it.
-RecordedInstall recordedInstall(const fs::path& home) {
-    std::istringstream registry(readFile(home / ".config/orvelle-registry/HKEY_CURRENT_USER.ini"));
-    RecordedInstall found;
-    std::string section;
-    for (std::string line; std::getline(registry, line);) {
-        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
-            section = line.substr(1, line.size() - 2);
-        else if (line.rfind("InstallDir=", 0) == 0)
-            found = {section, line.substr(11)};
-    }
-    return found;
-}
-
-// A copy of the display's cookie, for the user to read.
-constexpr const char* kCookieFile = ".Xauthority-mirelo-job";
-
-// What the job puts into a home, relative to it; given to the home's user when the job is root.
-const char* const kHomeEntries[] = {"runtime",
-                                    "Desktop",
-                                    "bin",
-                                    "bin/open-url",
-                                    ".local",
-                                    ".local/share",
-                                    ".local/share/applications",
-                                    ".local/share/applications/open-url.desktop",
-                                    ".config",
-                                    ".config/mimeapps.list",
-                                    kCookieFile};
 
 }  // namespace
 
@@ -383,29 +179,6 @@ bool MainJob::prepareUser() {
     fs::create_directories(rootHome_, error);
     fs::permissions(rootHome_, fs::perms::owner_all, error);
     return !error;
-}
-
-std::string MainJob::packagePath(const std::string& entry) const {
-    for (const EditionPackage& edition : kEditionPackages) {
-        if (entry == edition.entry)
-            return std::string("/") + edition.file;
-    }
-    return {};
-}
-
-std::string MainJob::requestedPackage() const {
-    for (const std::string& line : services_->readLines("arrivals.jsonl")) {
-        rapidjson::Document arrival;
-        arrival.Parse(line.c_str(), line.size());
-        if (arrival.HasParseError() || !arrival.IsObject() || !arrival.HasMember("path"))
-            continue;
-        const std::string path = text(arrival["path"]);
-        for (const EditionPackage& edition : kEditionPackages) {
-            if (path == packagePath(edition.entry))
-                return edition.entry;
-        }
-    }
-    return {};
 }
 
 std::vector<std::string> MainJob::programEnvironment() const {
@@ -573,221 +346,6 @@ void MainJob::stop() {
     }
     running_.clear();
     endProgramsUnder(installFolder());
-}
-
-std::vector<ReceivedEvent> MainJob::events() const {
-    std::vector<ReceivedEvent> events;
-    for (const std::string& line : services_->readLines("collection.jsonl")) {
-        rapidjson::Document batch;
-        batch.Parse(line.c_str(), line.size());
-        if (batch.HasParseError() || !batch.IsArray())
-            continue;
-        for (const auto& event : batch.GetArray()) {
-            if (!event.IsObject() || !event.HasMember("eventKey"))
-                continue;
-            ReceivedEvent received{text(event["eventKey"]), {}};
-            if (event.HasMember("properties") && event["properties"].IsObject()) {
-                for (const auto& member : event["properties"].GetObject())
-                    received.members[member.name.GetString()] = text(member.value);
-            }
-            events.push_back(std::move(received));
-        }
-    }
-    return events;
-}
-
-bool MainJob::waitForEvent(const std::string& key, std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        for (const ReceivedEvent& event : events()) {
-            if (event.key == key)
-                return true;
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-}
-
-std::string MainJob::installFolder() const {
-    return recordedInstall(home_).folder;
-}
-
-std::string MainJob::installKey() const {
-    return recordedInstall(home_).key;
-}
-
-std::string MainJob::playerRecord() const {
-    const std::string folder = installFolder();
-    return folder.empty() ? "" : readFile(fs::path(folder) / "vurezeda.record");
-}
-
-std::optional<ProcessCredentials> MainJob::playerProcess() const {
-    const std::string folder = resolved(installFolder());
-    if (folder.empty())
-        return std::nullopt;
-    const std::string player = folder + "/vurezeda";
-    const auto found = processesRunning([&](const std::string& exe) { return exe == player; });
-    if (found.empty())
-        return std::nullopt;
-    ProcessCredentials process;
-    process.pid = found.front();
-    std::istringstream status(readFile("/proc/" + std::to_string(process.pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        const auto colon = line.find(':');
-        const std::string label = line.substr(0, colon);
-        const std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-        if (label == "Uid")
-            process.uids = numbers(value);
-        else if (label == "Gid")
-            process.gids = numbers(value);
-        else if (label == "Groups")
-            process.groups = numbers(value);
-        else if (label == "CapEff")
-            std::istringstream(value) >> process.effectiveCaps;
-        else if (label == "CapPrm")
-            std::istringstream(value) >> process.permittedCaps;
-    }
-    if (process.uids.empty())
-        return std::nullopt;
-    return process;
-}
-
-std::string MainJob::consoleRecord() const {
-    const std::string folder = installFolder();
-    return folder.empty() ? "" : readFile(fs::path(folder) / "qvconsole.record");
-}
-
-bool MainJob::waitForPlayer(std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (playerRecord().empty()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return true;
-}
-
-bool MainJob::playerAlive() const {
-    const std::string folder = installFolder();
-    if (folder.empty())
-        return false;
-    const fs::path player = fs::weakly_canonical(fs::path(folder) / "vurezeda");
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path() / "exe", unreadable) != player || unreadable)
-            continue;
-        // The state follows the parenthesised program name: "pid (name) S ...".
-        const std::string stat = readFile(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z')
-            return true;
-    }
-    return false;
-}
-
-bool MainJob::packageServedWhole() const {
-    const std::string path = packagePath(requestedPackage());
-    std::error_code error;
-    const std::uintmax_t size =
-        fs::file_size(services_->filesFolder() / fs::path(path).relative_path(), error);
-    if (path.empty() || error)
-        return false;
-    std::vector<std::pair<std::uintmax_t, std::uintmax_t>> spans;
-    for (const std::string& line : services_->readLines("deliveries.jsonl")) {
-        rapidjson::Document delivery;
-        delivery.Parse(line.c_str(), line.size());
-        if (delivery.HasParseError() || !delivery.IsObject() || !delivery.HasMember("path") ||
-            !delivery.HasMember("status") || !delivery.HasMember("first") || !delivery.HasMember("sent") ||
-            text(delivery["path"]) != path || !delivery["status"].IsInt() || !delivery["first"].IsUint64() ||
-            !delivery["sent"].IsUint64())
-            continue;
-        const int status = delivery["status"].GetInt();
-        if (status == 200 || status == 206)
-            spans.emplace_back(delivery["first"].GetUint64(),
-                               delivery["first"].GetUint64() + delivery["sent"].GetUint64());
-    }
-    std::sort(spans.begin(), spans.end());
-    std::uintmax_t covered = 0;
-    for (const auto& [first, end] : spans) {
-        if (first > covered)
-            break;
-        covered = std::max(covered, end);
-    }
-    return covered >= size;
-}
-
-std::map<std::string, std::string> MainJob::launchers() const {
-    std::map<std::string, std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(home_ / "Desktop", error)) {
-        if (entry.path().extension() == ".desktop")
-            found[entry.path().filename().string()] = readFile(entry.path());
-    }
-    return found;
-}
-
-std::vector<std::string> MainJob::openedUrls() const {
-    std::vector<std::string> urls;
-    std::istringstream lines(readFile(home_ / "opened-urls"));
-    for (std::string line; std::getline(lines, line);)
-        urls.push_back(line);
-    return urls;
-}
-
-std::string MainJob::programOutput() const {
-    return readFile(folder_ / "program.out");
-}
-
-std::string MainJob::programLog() const {
-    return readFile(home_ / ".local/share/downloader/downloader.log");
-}
-
-bool MainJob::waitForLog(const std::string& text, std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (programLog().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return true;
-}
-
-std::string describeRun(const MainJob& job) {
-    std::ostringstream out;
-    out << "events received by the collection service:\n";
-    for (const ReceivedEvent& event : job.events()) {
-        out << "  " << event.key;
-        for (const auto& [name, value] : event.members) {
-            if (name != "mnq_version" && name != "downloader_version" && name != "mnq_mac" &&
-                name != "device_id" && name != "openid")
-                out << " " << name << "=\"" << value << "\"";
-        }
-        out << "\n";
-    }
-    const std::string folder = job.installFolder();
-    out << "installed folder: " << (folder.empty() ? "(none)" : folder) << "\n";
-    std::error_code error;
-    if (!folder.empty()) {
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            out << "  " << entry.path().filename().string() << "\n";
-    }
-    std::istringstream record(job.playerRecord());
-    std::string line;
-    std::getline(record, line);
-    out << "player argument line: "
-        << (line.rfind("args=", 0) == 0 ? "\"" + line.substr(5) + "\"" : "(not started)") << "\n";
-    if (const std::string uid = recordField(job.playerRecord(), "uid"); !uid.empty())
-        out << "player process: uid=" << uid << " gid=" << recordField(job.playerRecord(), "gid")
-            << " home=" << recordField(job.playerRecord(), "home") << "\n";
-    out << "desktop launchers:" << (job.launchers().empty() ? " (none)" : "") << "\n";
-    for (const auto& [name, content] : job.launchers())
-        out << "  " << name << "\n" << content;
-    return out.str();
 }
 
 }  // namespace standin

@@ -170,6 +170,8 @@ class MainJob {
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout) const;
 
   private:
+    static constexpr std::chrono::milliseconds kPoll{50};
+
     bool prepare();
     bool prepareUser();
     std::vector<std::string> programEnvironment() const;
