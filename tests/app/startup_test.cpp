@@ -226,6 +226,9 @@ TEST_F(StartupTest, SignalsEndTheFirstCopy) {
     EXPECT_TRUE(hasRecord(text, "QVDownloaderModel::init", "openid is 999, package is "));
     EXPECT_EQ(countOf(text, "quit on signal\r\n"), 2) << text;
     EXPECT_EQ(text.find("cmdline is"), std::string::npos);
+    // A new machine identity is stored after the first frame, or by the shutdown when the signal came first.
+    EXPECT_NE(readFile(root_ / "config" / "orvelle-registry" / "HKEY_CURRENT_USER.ini").find("pcidex="),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, DataFolderThatCannotBeMadeLeavesLoggingOff) {
