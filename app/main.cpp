@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
     ConfigImp::instance().useSettings(config::settings());
     report::setUploadApiHost(config::settings().apiHost);
 
+    // Caught before the channel exists, so that whoever sees the channel may also signal, and before the
+    // machine identity is made, so that a signal still lets the shutdown store it.
+    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
+
     QVDownloaderModel& model = QVDownloaderModel::instance();
     model.init(commandLine);
     model.activationToken = activationToken;
@@ -123,9 +128,6 @@ int main(int argc, char** argv) {
         ui::resources::displayScaleForFactor(utility::usystem::getDisplayScale(nullptr)));
 
     msg::setQuitHook([](int) { quitMainLoop(); });
-    // Caught before the channel exists, so that whoever sees the channel may also signal.
-    const guint term = g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
-    const guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
 
     QVDownloaderImpl impl(
         model, MRReporter::instance(),
