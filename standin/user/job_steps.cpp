@@ -1,11 +1,14 @@
 #include "standin/user/job_steps.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace standin {
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{50};
+// How long a player started by a program that has ended may take to show itself.
+constexpr std::chrono::milliseconds kPlayerAfterExit{10000};
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,8 +88,12 @@ StepError finishRun(MainJob& job, const RunWindows& windows, std::chrono::millis
     while (job.playerRecord().empty()) {
         if (const std::string box = windows.shownBox(); !box.empty())
             return "the program shows " + box + " instead of installing";
-        if (const auto status = job.waitForExit(std::chrono::milliseconds(0)))
+        if (const auto status = job.waitForExit(std::chrono::milliseconds(0))) {
+            // The player the program started writes its record on its own, maybe after the program ended.
+            if (*status == 0 && job.waitForPlayer(std::min(until(end), kPlayerAfterExit)))
+                break;
             return "the program ended (status " + std::to_string(*status) + ") before it started the player";
+        }
         if (Clock::now() >= end)
             return "the player was not started within " + seconds(timeout);
         std::this_thread::sleep_for(kPoll);
