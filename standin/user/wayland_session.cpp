@@ -1,7 +1,5 @@
 #include "standin/user/wayland_session.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -10,12 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <thread>
 
 #include "standin/services/harness/run_command.h"
-
-extern char** environ;
 
 namespace standin {
 namespace {
@@ -25,45 +20,6 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds kStartBound{20};
 constexpr std::chrono::milliseconds kPoll{50};
 constexpr const char* kSocketName = "wayland-job";
-
-// Starts `argv` with `variables` put over this process's environment; the child ends with the thread
-// that started it, so that nothing of a job outlives it. Its process id, or -1.
-pid_t startChild(const std::vector<std::string>& argv, const std::vector<std::string>& variables,
-                 int keptDescriptor = -1) {
-    // Everything is laid out before the fork: the child of a threaded process only closes and execs.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view current(*entry);
-        bool replaced = false;
-        for (const std::string& variable : variables)
-            replaced = replaced ||
-                       current.substr(0, current.find('=') + 1) == variable.substr(0, variable.find('=') + 1);
-        if (!replaced)
-            environment.emplace_back(current);
-    }
-    environment.insert(environment.end(), variables.begin(), variables.end());
-    std::vector<char*> envp;
-    for (const std::string& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-    std::vector<char*> words;
-    for (const std::string& word : argv)
-        words.push_back(const_cast<char*>(word.c_str()));
-    words.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // A parent that ended before the request took effect would leave this child running for good.
-    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
-        ::_exit(127);
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keptDescriptor)
-            ::close(fd);
-    }
-    ::execvpe(words[0], words.data(), envp.data());
-    ::_exit(127);
-}
 
 // True once a client can connect to the socket at `path`.
 bool accepts(const fs::path& path) {

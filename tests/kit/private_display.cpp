@@ -1,12 +1,12 @@
 #include "tests/kit/private_display.h"
 
 #include <glib.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "standin/services/harness/run_command.h"
 
 namespace kit_test {
 
@@ -14,40 +14,23 @@ XServer::XServer(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0)
         return;
-    // Made before the fork: the child of a threaded process must not allocate.
-    const std::string fd = std::to_string(fds[1]);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        // A test killed by its time-out, or ended by an abort or a sanitizer, runs no destructor: the
-        // server ends with it all the same. The request is tied to the forking thread, the test's main one.
-        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
-            _exit(127);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    // A test killed by its time-out, or ended by an abort or a sanitizer, runs no destructor: the server
+    // ends with it all the same (with the thread that started it: the test's main one).
+    pid_ = standin::startChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                "-nolisten", "tcp", "-noreset"},
+                               {}, fds[1]);
     close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return;
-    }
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    pid_ = pid;
     if (!number.empty())
         display_ = ":" + number;
 }
 
 XServer::~XServer() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    standin::endChild(pid_);
 }
 
 const std::string& privateDisplay() {
