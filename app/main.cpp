@@ -2,7 +2,6 @@
 // skin, then the controller's run on the GTK main loop until the user interface (or SIGTERM/SIGINT) ends
 // it, and the controller's shutdown.
 
-#include <curl/curl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -13,7 +12,6 @@
 
 #include "app/controller/controller_settings.h"
 #include "app/controller/qv_downloader_impl.h"
-#include "app/controller/startup_error.h"
 #include "app/runtime/dispatcher_executor.h"
 #include "app/startup/display_check.h"
 #include "base/log/log.h"
@@ -92,11 +90,6 @@ int main(int argc, char** argv) {
         common::flushLog();
         return 1;
     }
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        controller::showStartupError();
-        return 0;
-    }
-
     startWindowThreadServices();
     openLogFile();
     LOGT("wWinMain", "\r\n\r\n start run");

@@ -9,6 +9,8 @@
 namespace download {
 namespace {
 
+using utility::curl::libcurl;
+
 constexpr long kTlsVersions =
     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3);
 
@@ -44,12 +46,12 @@ void setCommonOptions(CURL* handle, const std::string& url, std::function<bool()
     utility::curl::setCommonRules(handle, utility::utf8ToAnsi(url), utility::transfer::kSegmentMaxRedirects,
                                   transfer.guard, stop);
     if (!utility::usystem::isWin7())
-        curl_easy_setopt(handle, CURLOPT_SSLVERSION, kTlsVersions);
+        libcurl().easy_setopt(handle, CURLOPT_SSLVERSION, kTlsVersions);
     transfer.watch.stop = std::move(stop);
     transfer.watch.stall = utility::transfer::StallWatch(stall);
     utility::curl::watchTransfer(handle, transfer.watch);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer.headers);
+    libcurl().easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    libcurl().easy_setopt(handle, CURLOPT_HEADERDATA, &transfer.headers);
 }
 
 }  // namespace download

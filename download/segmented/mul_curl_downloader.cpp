@@ -15,6 +15,8 @@
 
 namespace {
 
+using utility::curl::libcurl;
+
 constexpr std::uint64_t kSmallestFile = 1048576;
 constexpr curl_off_t kPartSpeedCap = 20971520;
 // A part takes a burst of the socket in one read, and writes its file in pieces of this size, instead of
@@ -73,15 +75,15 @@ bool MRMulCurlDownloader::requestFileSize(download::RemoteFile& remote) {
     download::CurlPartTransfer transfer;
     download::setCommonOptions(
         handle.get(), url_, [this] { return exitRequested(); }, stallRule(), transfer);
-    curl_easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
+    libcurl().easy_setopt(handle.get(), CURLOPT_NOBODY, 1L);
+    libcurl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, discard);
     long status = 0;
-    if (curl_easy_perform(handle.get()) != CURLE_OK ||
-        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+    if (libcurl().easy_perform(handle.get()) != CURLE_OK ||
+        libcurl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
         !utility::transfer::isSuccessStatus(status))
         return false;
     curl_off_t length = -1;
-    curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    libcurl().easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length <= 0)
         return false;
     remote.size = static_cast<std::uint64_t>(length);
@@ -108,10 +110,10 @@ bool MRMulCurlDownloader::downloadFile(const std::string& url, const std::string
     fileSize_ = remote.size;
     LOGP("file size:%llu", static_cast<unsigned long long>(remote.size));
 
-    CURLU* parsed = curl_url();
+    CURLU* parsed = libcurl().url();
     const CURLUcode cracked =
-        parsed ? curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) : CURLUE_OUT_OF_MEMORY;
-    curl_url_cleanup(parsed);
+        parsed ? libcurl().url_set(parsed, CURLUPART_URL, url.c_str(), 0) : CURLUE_OUT_OF_MEMORY;
+    libcurl().url_cleanup(parsed);
     if (cracked != CURLUE_OK) {
         error = -4;
         errorDetail = static_cast<int>(cracked);
@@ -129,7 +131,7 @@ std::size_t MRMulCurlDownloader::onPartData(char* data, std::size_t size, std::s
     const std::size_t length = size * count;
     if (!sink.checked) {
         long status = 0;
-        curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
         const download::CurlAnswerHeaders& headers = sink.transfer.headers;
         download::RangeAnswerHeaders answer{static_cast<int>(status), headers.contentRange,
                                             headers.etag.empty() ? headers.lastModified : headers.etag};
@@ -147,7 +149,7 @@ std::size_t MRMulCurlDownloader::onPartData(char* data, std::size_t size, std::s
     if (part.downloaded + length > part.length()) {
         LOGP("more bytes than the range %s", part.partPath.c_str());
         long status = 0;
-        curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
         part.error = -103;
         part.errorDetail = static_cast<int>(status);
         return 0;
@@ -187,26 +189,26 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
     download::setCommonOptions(
         handle.get(), part->url, [this] { return shouldStop(); }, stallRule(), sink.transfer);
     const std::string range = std::to_string(part->start + cached) + "-" + std::to_string(part->end);
-    curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, onPartData);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, kPartSpeedCap);
-    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, static_cast<long>(kPartBufferBytes));
-    curl_easy_setopt(handle.get(), CURLOPT_FORBID_REUSE, 1L);
+    libcurl().easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
+    libcurl().easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, onPartData);
+    libcurl().easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
+    libcurl().easy_setopt(handle.get(), CURLOPT_MAX_RECV_SPEED_LARGE, kPartSpeedCap);
+    libcurl().easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, static_cast<long>(kPartBufferBytes));
+    libcurl().easy_setopt(handle.get(), CURLOPT_FORBID_REUSE, 1L);
     utility::curl::CurlHeaderList headers;
     // A resumed range must come from the version the part file holds, or not as a range at all.
     if (cached > 0 && !boundValidator().empty() &&
         utility::curl::appendHeader(headers, "If-Range: " + boundValidator()))
-        curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
+        libcurl().easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode result = curl_easy_perform(handle.get());
+    const CURLcode result = libcurl().easy_perform(handle.get());
     // What arrived before any end is kept, for the retry or the next run to resume from.
     if (part->error != utility::transfer::kLocalWriteError)
         sink.flush();
     long status = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (part->error == utility::transfer::kLocalWriteError) {
-        LOGP("download error code:%d content: %s", part->errorDetail, curl_easy_strerror(result));
+        LOGP("download error code:%d content: %s", part->errorDetail, libcurl().easy_strerror(result));
     } else if (part->error != 0) {
         LOGP("http error : %ld", status);
     } else if (result != CURLE_OK) {
@@ -214,9 +216,9 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         part->errorDetail = static_cast<int>(result);
         {
             std::lock_guard lock(errorMutex_);
-            lastErrorText_ = curl_easy_strerror(result);
+            lastErrorText_ = libcurl().easy_strerror(result);
         }
-        LOGP("download error code:%d content: %s", part->errorDetail, curl_easy_strerror(result));
+        LOGP("download error code:%d content: %s", part->errorDetail, libcurl().easy_strerror(result));
     } else if (status < 200 || status > 299) {
         part->error = -103;
         part->errorDetail = static_cast<int>(status);
@@ -225,7 +227,8 @@ void MRMulCurlDownloader::_threadItemDownload(MRMultiDownloadItemInfo* part) {
         // The answer ended without error yet short of the range: never taken as whole.
         part->error = -102;
         part->errorDetail = CURLE_PARTIAL_FILE;
-        LOGP("download error code:%d content: %s", part->errorDetail, curl_easy_strerror(CURLE_PARTIAL_FILE));
+        LOGP("download error code:%d content: %s", part->errorDetail,
+             libcurl().easy_strerror(CURLE_PARTIAL_FILE));
     } else {
         LOGP("curl download sucess %s", part->partPath.c_str());
         part->done = true;

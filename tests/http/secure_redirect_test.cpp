@@ -32,12 +32,12 @@ bool curlFetch(const std::string& url, const std::string& certificate, std::stri
     utility::curl::RedirectGuard guard;
     utility::curl::restrictToHttp(handle);
     utility::curl::followRedirects(handle, 30, guard);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_CAINFO, certificate.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &keepBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &out);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
-    return curl_easy_perform(handle) == CURLE_OK;
+    utility::curl::libcurl().easy_setopt(handle, CURLOPT_URL, url.c_str());
+    utility::curl::libcurl().easy_setopt(handle, CURLOPT_CAINFO, certificate.c_str());
+    utility::curl::libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &keepBody);
+    utility::curl::libcurl().easy_setopt(handle, CURLOPT_WRITEDATA, &out);
+    utility::curl::libcurl().easy_setopt(handle, CURLOPT_TIMEOUT, 10L);
+    return utility::curl::libcurl().easy_perform(handle) == CURLE_OK;
 }
 
 struct RedirectCase {

@@ -78,11 +78,11 @@ bool curlFetch(const std::string& url, const std::string& certificate, std::stri
     utility::curl::CurlEasy curl = utility::curl::createCurlEasy();
     utility::curl::RedirectGuard guard;
     utility::curl::setCommonRules(curl.get(), url, 0, guard);
-    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, certificate.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &keepBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &out);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
-    return curl_easy_perform(curl.get()) == CURLE_OK;
+    utility::curl::libcurl().easy_setopt(curl.get(), CURLOPT_CAINFO, certificate.c_str());
+    utility::curl::libcurl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &keepBody);
+    utility::curl::libcurl().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &out);
+    utility::curl::libcurl().easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    return utility::curl::libcurl().easy_perform(curl.get()) == CURLE_OK;
 }
 
 // An https URL goes through the proxy as a tunnel (CONNECT), which the proxy's log shows, with the

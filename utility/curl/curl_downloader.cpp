@@ -23,6 +23,7 @@ constexpr long kFileTlsVersions =
 
 using utility::curl::appendHeader;
 using utility::curl::CurlHeaderList;
+using utility::curl::libcurl;
 
 CurlHeaderList headerList(const char* contentType, const std::vector<std::string>& extra) {
     CurlHeaderList list;
@@ -54,11 +55,11 @@ bool performIntoMemory(const char* tag, CURL* handle, utility::curl::MemorySink&
                        const std::atomic<bool>* cancel, bool keepRefusal) {
     CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     if (result != CURLE_OK) {
-        LOGT(tag, "curl download error %s", curl_easy_strerror(result));
+        LOGT(tag, "curl download error %s", libcurl().easy_strerror(result));
         return false;
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (!utility::transfer::isSuccessStatus(status)) {
         LOGT(tag, "request error code(%d)", static_cast<int>(status));
         if (keepRefusal)
@@ -88,10 +89,10 @@ void setUpMemoryRequest(CURL* handle, const std::string& url, curl_write_callbac
                         const std::atomic<bool>* cancel, MemoryRequest& request) {
     utility::curl::setCommonRules(handle, url, utility::transfer::kMemoryMaxRedirects, request.guard,
                                   utility::curl::stopWhenSet(cancel));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &request.sink);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request.headers.get());
+    libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, write);
+    libcurl().easy_setopt(handle, CURLOPT_WRITEDATA, &request.sink);
+    libcurl().easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_HTTPHEADER, request.headers.get());
     utility::curl::watchTransfer(handle, request.watch);
 }
 
@@ -119,7 +120,7 @@ bool MRCurlDownloader::downloadMemory(const std::string& url, const std::vector<
     CURL* handle = curl.get();
     setUpMemoryRequest(handle, utility::utf8ToAnsi(url), &MRCurlDownloader::WriteMemoryCallback, cancel,
                        request);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
+    libcurl().easy_setopt(handle, CURLOPT_TIMEOUT_MS, kMemoryTimeoutMs);
     return performIntoMemory("MRCurlDownloader::downloadMemory", handle, request.sink, out, cancel, false);
 }
 
@@ -135,11 +136,11 @@ bool MRCurlDownloader::postRequest(const std::string& body, const std::string& u
     MemoryRequest request(memoryLimit_, headerList(kJsonContentType, headers), stallRule_);
     CURL* handle = curl.get();
     setUpMemoryRequest(handle, url, &MRCurlDownloader::WriteMemoryCallbackPost, limits.cancel, request);
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    libcurl().easy_setopt(handle, CURLOPT_POST, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
+    libcurl().easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     if (limits.timeoutMs > 0)
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
+        libcurl().easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeoutMs);
     return performIntoMemory("MRCurlDownloader::postRequest", handle, request.sink, out, limits.cancel, true);
 }
 
@@ -169,16 +170,16 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     utility::curl::RedirectGuard guard;
     utility::curl::setCommonRules(handle, url, utility::transfer::kFileMaxRedirects, guard,
                                   utility::curl::stopWhenSet(cancel));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
+    libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::writeToFile);
+    libcurl().easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    libcurl().easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kFileMaxBytesPerSecond);
     if (!utility::usystem::isWin7())
-        curl_easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
+        libcurl().easy_setopt(handle, CURLOPT_SSLVERSION, kFileTlsVersions);
     utility::curl::watchTransfer(handle, watch);
     const CURLcode result = utility::curl::performUntilCancelled(handle, cancel);
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     // An error page is never written, nor put in place of the file.
     if (sink.refused || (result == CURLE_OK && !utility::transfer::isSuccessStatus(status))) {
         LOGP("curl download file error status %ld", status);
@@ -187,8 +188,8 @@ bool MRCurlDownloader::downloadFile(const std::string& path, const std::string& 
     if (result != CURLE_OK) {
         if (sink.overCap)
             LOGP("response larger than %llu bytes, refused", static_cast<unsigned long long>(maxBytes));
-        LOGP("download error %s", curl_easy_strerror(result));
-        LOGP("curl download file error %s", curl_easy_strerror(result));
+        LOGP("download error %s", libcurl().easy_strerror(result));
+        LOGP("curl download file error %s", libcurl().easy_strerror(result));
         return false;
     }
     // Not synced: a download cut by a crash is fetched again.
@@ -221,22 +222,22 @@ bool MRCurlDownloader::uploadFile(const std::string& path, const std::string& ur
     CURL* handle = curl.get();
     utility::curl::RedirectGuard guard;
     utility::curl::setCommonRules(handle, url, utility::transfer::kUploadMaxRedirects, guard);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::discardBody);
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &utility::curl::readFromFile);
-    curl_easy_setopt(handle, CURLOPT_READDATA, file.get());
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
+    libcurl().easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
+    libcurl().easy_setopt(handle, CURLOPT_WRITEFUNCTION, &utility::curl::discardBody);
+    libcurl().easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_READFUNCTION, &utility::curl::readFromFile);
+    libcurl().easy_setopt(handle, CURLOPT_READDATA, file.get());
+    libcurl().easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size);
     utility::curl::TransferWatch watch;
     watch.stall = utility::transfer::StallWatch(stallRule_);
     utility::curl::watchTransfer(handle, watch);
-    CURLcode result = curl_easy_perform(handle);
+    CURLcode result = libcurl().easy_perform(handle);
     if (result != CURLE_OK) {
-        LOGP("request error %s", curl_easy_strerror(result));
+        LOGP("request error %s", libcurl().easy_strerror(result));
         return false;
     }
     long code = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     if (code != 200) {
         LOGP("request error code(%d)", static_cast<int>(code));
         return false;

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 
 #include "base/log/log.h"
@@ -12,16 +11,13 @@
 namespace utility::curl {
 
 CurlEasy createCurlEasy() {
-    static std::once_flag initialised;
-    static CURLcode initResult = CURLE_OK;
-    std::call_once(initialised, [] { initResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (initResult != CURLE_OK)
+    if (!curlLibrary().load())
         return nullptr;
-    return CurlEasy(curl_easy_init());
+    return CurlEasy(libcurl().easy_init());
 }
 
 bool appendHeader(CurlHeaderList& list, const std::string& line) {
-    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    curl_slist* extended = libcurl().slist_append(list.get(), line.c_str());
     if (!extended)
         return false;
     list.release();
@@ -30,8 +26,8 @@ bool appendHeader(CurlHeaderList& list, const std::string& line) {
 }
 
 void restrictToHttp(CURL* handle) {
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
 namespace {
@@ -44,7 +40,7 @@ int checkHop(void* context, char*, char*, int, int) {
     auto& guard = *static_cast<RedirectGuard*>(context);
     // The scheme of the connection this request is about to go out on.
     const char* scheme = nullptr;
-    curl_easy_getinfo(guard.handle, CURLINFO_SCHEME, &scheme);
+    libcurl().easy_getinfo(guard.handle, CURLINFO_SCHEME, &scheme);
     const bool secure = scheme && strcasecmp(scheme, "https") == 0;
     if (guard.secureSeen && !secure) {
         LOGT("utility::curl::followRedirects", "redirect from https to http refused");
@@ -53,7 +49,7 @@ int checkHop(void* context, char*, char*, int, int) {
     guard.secureSeen = guard.secureSeen || secure;
     if (guard.route && guard.hops++ > 0) {
         const char* url = nullptr;
-        curl_easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &url);
+        libcurl().easy_getinfo(guard.handle, CURLINFO_EFFECTIVE_URL, &url);
         if (!url || desktopRoute(url, guard.stop) != guard.route) {
             LOGT("utility::curl::followRedirects", "redirect to another proxy route refused");
             return CURL_PREREQFUNC_ABORT;
@@ -66,38 +62,38 @@ int checkHop(void* context, char*, char*, int, int) {
 
 void followRedirects(CURL* handle, long maxRedirects, RedirectGuard& guard) {
     guard = {handle, false, std::nullopt, 0, {}};
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop);
-    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &guard);
+    libcurl().easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
+    libcurl().easy_setopt(handle, CURLOPT_PREREQFUNCTION, &checkHop);
+    libcurl().easy_setopt(handle, CURLOPT_PREREQDATA, &guard);
 }
 
 CURLcode performUntilCancelled(CURL* handle, const std::atomic<bool>* cancel) {
     if (!cancel)
-        return curl_easy_perform(handle);
+        return libcurl().easy_perform(handle);
     if (cancel->load())
         return CURLE_ABORTED_BY_CALLBACK;
     constexpr int kPollMs = 100;
-    CURLM* multi = curl_multi_init();
-    if (!multi || curl_multi_add_handle(multi, handle) != CURLM_OK) {
-        curl_multi_cleanup(multi);
+    CURLM* multi = libcurl().multi_init();
+    if (!multi || libcurl().multi_add_handle(multi, handle) != CURLM_OK) {
+        libcurl().multi_cleanup(multi);
         return CURLE_OUT_OF_MEMORY;
     }
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     for (int running = 1; running > 0 && !cancel->load();) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK ||
-            (running > 0 && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK)) {
+        if (libcurl().multi_perform(multi, &running) != CURLM_OK ||
+            (running > 0 && libcurl().multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK)) {
             result = CURLE_RECV_ERROR;
             break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = libcurl().multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE)
                 result = message->data.result;
         }
     }
-    curl_multi_remove_handle(multi, handle);
-    curl_multi_cleanup(multi);
+    libcurl().multi_remove_handle(multi, handle);
+    libcurl().multi_cleanup(multi);
     return result;
 }
 
@@ -123,10 +119,10 @@ int checkTransfer(void* context, curl_off_t total, curl_off_t received, curl_off
 
 void watchTransfer(CURL* handle, TransferWatch& watch) {
     if (watch.cap < static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
-        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(watch.cap));
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &checkTransfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
+        libcurl().easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(watch.cap));
+    libcurl().easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    libcurl().easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &checkTransfer);
+    libcurl().easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
 }
 
 namespace {
@@ -220,26 +216,26 @@ bool routeLikeTheDesktop(CURL* handle, const std::string& url, RedirectGuard& gu
     guard.route = proxy;
     if (!proxy) {
         // No route the platform stack would take either: the transfer fails before it connects.
-        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &refuseSocket);
+        libcurl().easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &refuseSocket);
         return false;
     }
     // Set either way, so that libcurl never reads the proxy variables on its own.
-    curl_easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+    libcurl().easy_setopt(handle, CURLOPT_PROXY, proxy->c_str());
+    libcurl().easy_setopt(handle, CURLOPT_NOPROXY, "");
     return true;
 }
 
 void setCommonRules(CURL* handle, const std::string& url, long maxRedirects, RedirectGuard& guard,
                     std::function<bool()> stop) {
     restrictToHttp(handle);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    libcurl().easy_setopt(handle, CURLOPT_URL, url.c_str());
     followRedirects(handle, maxRedirects, guard);
     guard.stop = std::move(stop);
     routeLikeTheDesktop(handle, url, guard);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::chrono::milliseconds(transfer::kConnectTimeout).count()));
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, transfer::kUserAgent);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(std::chrono::milliseconds(transfer::kConnectTimeout).count()));
+    libcurl().easy_setopt(handle, CURLOPT_USERAGENT, transfer::kUserAgent);
+    libcurl().easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 }
 
 std::function<bool()> stopWhenSet(const std::atomic<bool>* flag) {

@@ -1,6 +1,6 @@
 #pragma once
-// Owning handles for libcurl's C objects, and the one place easy handles are made: libcurl's
-// process-wide initialisation runs once, before the first handle, whichever thread gets there first.
+// Owning handles for libcurl's C objects, and the one place easy handles are made: libcurl is opened and
+// initialised once, before the first handle, whichever thread gets there first.
 
 #include <curl/curl.h>
 
@@ -12,21 +12,22 @@
 #include <optional>
 #include <string>
 
+#include "utility/curl/curl_library.h"
 #include "utility/transfer/transfer_rules.h"
 
 namespace utility::curl {
 
 struct CurlEasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { libcurl().easy_cleanup(handle); }
 };
 struct CurlHeaderListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl().slist_free_all(list); }
 };
 
 using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlHeaderListFree>;
 
-// A fresh easy handle; null when libcurl could not make one.
+// A fresh easy handle; null when libcurl could not be loaded or could not make one.
 CurlEasy createCurlEasy();
 
 // Appends one header line; false (list unchanged) when libcurl could not.

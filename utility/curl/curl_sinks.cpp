@@ -1,6 +1,7 @@
 #include "utility/curl/curl_sinks.h"
 
 #include "base/tasks/tick_count.h"
+#include "utility/curl/curl_library.h"
 #include "utility/transfer/transfer_rules.h"
 
 #include <unistd.h>
@@ -27,7 +28,7 @@ SinkResult appendToMemorySink(MemorySink& sink, const char* data, std::size_t co
 std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* target) {
     auto& sink = *static_cast<FileSink*>(target);
     long status = 0;
-    curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status);
     if (!transfer::isSuccessStatus(status)) {
         sink.refused = true;
         return 0;
