@@ -1,6 +1,6 @@
 #include "utility/http/http_client.h"
 
-#include <libsoup/soup.h>
+#include "utility/http/soup_library.h"
 
 #include <memory>
 
@@ -31,12 +31,12 @@ int failedStep(const PlatformSendFailure& failure) {
 // The body's framing as announced; a length that is negative (or not a number, which the stack refuses
 // itself) makes the answer unreadable rather than empty.
 bool readFraming(SoupMessage* message, SoupEncoding& encoding, int64_t& contentLength) {
-    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
-    encoding = soup_message_headers_get_encoding(headers);
+    SoupMessageHeaders* headers = libsoup().message_get_response_headers(message);
+    encoding = libsoup().message_headers_get_encoding(headers);
     contentLength = -1;
     if (encoding != SOUP_ENCODING_CONTENT_LENGTH)
         return true;
-    contentLength = soup_message_headers_get_content_length(headers);
+    contentLength = libsoup().message_headers_get_content_length(headers);
     return contentLength >= 0;
 }
 
@@ -112,7 +112,7 @@ bool CHttpClient::receive(GCancellable* cancellable) {
         return false;
     }
     bool complete =
-        sink_->onHttpRecvHeader(contentLength, static_cast<int>(soup_message_get_status(message)));
+        sink_->onHttpRecvHeader(contentLength, static_cast<int>(libsoup().message_get_status(message)));
     if (complete) {
         LOGT(kSendTag, "total %lld", static_cast<long long>(contentLength));
         if (encoding == SOUP_ENCODING_CHUNKED) {

@@ -1,6 +1,6 @@
 #include "utility/http/platform_exchange.h"
 
-#include <libsoup/soup.h>
+#include "utility/http/soup_library.h"
 
 #include "base/tasks/thread_default_context.h"
 #include "utility/http/connect_deadline.h"
@@ -48,7 +48,7 @@ PlatformExchange::~PlatformExchange() {
         if (message_)
             g_object_unref(message_);
         if (session_) {
-            soup_session_abort(session_);
+            libsoup().session_abort(session_);
             g_object_unref(session_);
         }
     }
@@ -58,11 +58,15 @@ PlatformExchange::~PlatformExchange() {
 void PlatformExchange::abort() {
     base::ThreadDefaultContext inContext(context_);
     if (session_)
-        soup_session_abort(session_);
+        libsoup().session_abort(session_);
 }
 
 bool PlatformExchange::send(const std::string& url, const HeaderBlock& headers, GCancellable* cancellable,
                             PlatformSendFailure& failure) {
+    if (!soupLibrary().load()) {
+        failure = {PlatformSendFailure::Kind::kSend, G_IO_ERROR_FAILED, false, false, "libsoup not loaded"};
+        return false;
+    }
     base::ThreadDefaultContext inContext(context_);
     session_ = newPlatformSession(timeoutSeconds_);
     GUri* target = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
@@ -76,8 +80,8 @@ bool PlatformExchange::send(const std::string& url, const HeaderBlock& headers, 
             return false;
         }
         const char* location =
-            soup_message_headers_get_one(soup_message_get_response_headers(message_), "Location");
-        if (!isRedirectStatus(soup_message_get_status(message_)) || !location) {
+            libsoup().message_headers_get_one(libsoup().message_get_response_headers(message_), "Location");
+        if (!isRedirectStatus(libsoup().message_get_status(message_)) || !location) {
             g_uri_unref(target);
             return true;
         }
@@ -92,7 +96,7 @@ bool PlatformExchange::send(const std::string& url, const HeaderBlock& headers, 
         }
         g_clear_object(&body_);
         g_clear_object(&message_);
-        soup_session_abort(session_);
+        libsoup().session_abort(session_);
         g_uri_unref(target);
         target = next;
         if (!target)
@@ -109,14 +113,15 @@ bool PlatformExchange::sendOnce(GUri* target, const HeaderBlock& headers, GCance
     bool timedOut = false;
     {
         ConnectDeadline deadline(message_, cancellable, transfer::kConnectTimeout);
-        body_ = soup_session_send(session_, message_, deadline.cancellable(), &error);
+        body_ = libsoup().session_send(session_, message_, deadline.cancellable(), &error);
         timedOut = deadline.expired();
     }
     g_signal_handlers_disconnect_by_data(message_, &connected);
     if (!body_) {
-        failure = {PlatformSendFailure::Kind::kSend, timedOut ? G_IO_ERROR_TIMED_OUT : error->code, connected,
-                   error->domain == SOUP_SESSION_ERROR && error->code == SOUP_SESSION_ERROR_PARSING,
-                   error->message};
+        failure = {
+            PlatformSendFailure::Kind::kSend, timedOut ? G_IO_ERROR_TIMED_OUT : error->code, connected,
+            error->domain == libsoup().session_error_quark() && error->code == SOUP_SESSION_ERROR_PARSING,
+            error->message};
         g_error_free(error);
         return false;
     }
@@ -125,18 +130,19 @@ bool PlatformExchange::sendOnce(GUri* target, const HeaderBlock& headers, GCance
 }
 
 int PlatformExchange::status() const {
-    return message_ ? static_cast<int>(soup_message_get_status(message_)) : 0;
+    return message_ ? static_cast<int>(libsoup().message_get_status(message_)) : 0;
 }
 
 std::int64_t PlatformExchange::contentLength() const {
-    SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
-    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
+    SoupMessageHeaders* headers = libsoup().message_get_response_headers(message_);
+    if (libsoup().message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
         return -1;
-    return soup_message_headers_get_content_length(headers);
+    return libsoup().message_headers_get_content_length(headers);
 }
 
 std::string PlatformExchange::header(const char* name) const {
-    const char* value = soup_message_headers_get_one(soup_message_get_response_headers(message_), name);
+    const char* value =
+        libsoup().message_headers_get_one(libsoup().message_get_response_headers(message_), name);
     return value ? value : "";
 }
 
