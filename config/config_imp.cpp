@@ -160,14 +160,20 @@ std::string ConfigImp::getPCIDNew() {
         return pcid_;
 
     pcid_ = getPCIDOld();
-    pcidToStore_ = sealPcid(pcid_, identityCipher());
+    // Sealed when stored: the cipher's first use starts the crypto library, which the first frame
+    // need not wait for.
+    if (isValidPcid(pcid_))
+        pcidToStore_ = pcid_;
     return pcid_;
 }
 
 std::function<void()> ConfigImp::takePCIDWrite() {
     if (pcidToStore_.empty())
         return {};
-    return [sealed = std::exchange(pcidToStore_, {})] {
+    return [pcid = std::exchange(pcidToStore_, {}), cipher = identityCipher()] {
+        const std::string sealed = sealPcid(pcid, cipher);
+        if (sealed.empty())
+            return;
         utility::RegKey key;
         if (key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess)
             key.RegWrite("pcidex", sealed);

@@ -58,8 +58,8 @@ class ConfigImp {
     void savePlayerPath(const std::string& path) const;
     std::string readPlayerPath() const;
 
-    // The machine identifier: the sealed registry copy when it holds, else a new one whose sealed copy
-    // waits for takePCIDWrite. Computed once, then served from the cache.
+    // The machine identifier: the sealed registry copy when it holds, else a new one that takePCIDWrite
+    // seals and stores. Computed once, then served from the cache.
     std::string getPCIDNew();
     // The storing of the sealed copy a new identifier waits for, handed over to run on any thread (so
     // that start-up can keep its synced writes off the way to the first frame); empty when none waits.
