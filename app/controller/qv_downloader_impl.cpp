@@ -124,8 +124,8 @@ void QVDownloaderImpl::showMainFrame() {
 }
 
 void QVDownloaderImpl::bringMainFrameForward(const std::string& activationToken) {
+    // Showing with activation presents the window already; presenting it again only held up the frame.
     mainFrame_->show(true);
-    mainFrame_->raise();
     if (mainFrame_->native())
         utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()), activationToken);
     // Boxes stay above the window that owns them, as a window manager keeps them.
