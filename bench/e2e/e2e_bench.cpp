@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "bench/e2e/first_frame_watch.h"
 #include "standin/services/harness/temp_folder.h"
 #include "standin/user/job_steps.h"
 #include "standin/user/main_job.h"
@@ -69,29 +69,6 @@ double loggedAt(const std::string& log, const std::string& text) {
     return hours * 3600.0 + minutes * 60.0 + seconds;
 }
 
-// Seconds from `start` until a window of `pid` shows pixels (and when it was mapped); 0 after 20 s.
-struct FrameTimes {
-    double mapped = 0;
-    double painted = 0;
-};
-
-FrameTimes waitForFirstFrame(pid_t pid, Clock::time_point start) {
-    FrameTimes times;
-    while (Clock::now() - start < 20s) {
-        const std::vector<standin::ScreenWindow> windows = standin::windowsOf(pid);
-        if (!windows.empty() && times.mapped == 0)
-            times.mapped = secondsSince(start);
-        for (const standin::ScreenWindow& window : windows) {
-            if (window.width >= 100 && standin::isPainted(window)) {
-                times.painted = secondsSince(start);
-                return times;
-            }
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return times;
-}
-
 // The plain GTK3 window's first frame, measured as the program's is and in the same kind of session the
 // program gets: a new private home, in-memory settings and no accessibility bridge.
 double plainWindowFirstFrame() {
@@ -120,10 +97,11 @@ double plainWindowFirstFrame() {
     envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(PLAIN_WINDOW), nullptr};
     pid_t pid = -1;
+    bench::FirstFrameWatch watch;
     const auto start = Clock::now();
     if (posix_spawn(&pid, PLAIN_WINDOW, nullptr, nullptr, argv, envp.data()) != 0)
         return 0;
-    const double painted = waitForFirstFrame(pid, start).painted;
+    const double painted = watch.wait(pid, start, 20s).painted;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return painted;
@@ -141,9 +119,14 @@ void FirstPaintedFrame(benchmark::State& state) {
             state.SkipWithError(job.error().c_str());
             return;
         }
+        bench::FirstFrameWatch watch;
+        if (!watch.ready()) {
+            state.SkipWithError("no display with the Damage extension");
+            return;
+        }
         const auto start = Clock::now();
         const pid_t program = job.start();
-        const FrameTimes times = waitForFirstFrame(program, start);
+        const bench::FrameTimes times = watch.wait(program, start, 20s);
         state.SetIterationTime(times.painted > 0 ? times.painted : secondsSince(start));
         state.counters["mapped_ms"] = times.mapped * 1000;
         state.counters["plain_gtk_ms"] = plain * 1000;
@@ -154,7 +137,7 @@ void FirstPaintedFrame(benchmark::State& state) {
         state.counters["ratio"] = times.painted / plain;
     }
 }
-BENCHMARK(FirstPaintedFrame)->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstPaintedFrame)->Iterations(1)->Repetitions(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void WholeJob256MiB(benchmark::State& state) {
     for (auto _ : state) {
