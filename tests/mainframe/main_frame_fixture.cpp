@@ -83,8 +83,11 @@ QVDownloaderMainFrame* MainFrameTest::show() {
         {std::string(kNowhere) + "/home", std::string(kNowhere) + "/mry/xukeXieyi.html",
          std::string(kNowhere) + "/chat", std::string(kNowhere) + "/store.exe"});
     frame->setDestroyCallback([this] { frameGone = true; });
+    // The player check (and its network monitor) waits for the window's first frame.
+    WorkerThread& check = QVDownloaderModel::instance().checkMainExeThread;
+    EXPECT_FALSE(check.isStarted());
     frame->show();
-    EXPECT_TRUE(pumpUntil([&] { return mapped(*frame); }));
+    EXPECT_TRUE(pumpUntil([&] { return mapped(*frame) && check.isStarted(); }));
     return frame;
 }
 

@@ -46,6 +46,9 @@ QVDownloaderMainFrame* QVDownloaderMainFrame::create(QVDownloaderModel& model, M
         frame->centre();
     else
         LOGT("QVDownloaderMainFrame::create", "no screen window");
+    // The check's network monitor loads GIO's modules on its thread, which the first frame need not
+    // share the processors with.
+    frame->afterFirstFrame([frame] { frame->restartPlayerCheck(); });
     return frame;
 }
 
@@ -86,7 +89,6 @@ void QVDownloaderMainFrame::InitWindow() {
                                  static_cast<int>(290 * s) + static_cast<int>(42 * s)});
     }
     installModelCallbacks();
-    restartPlayerCheck();
     if (auto* runner = ui::kit::executor())
         titleTimer_ = runner->setTimer(kTitleTickMs, [this] { refreshTitle(); });
 }
