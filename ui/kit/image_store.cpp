@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 
 #include "base/log/log.h"
 #include "ui/kit/file_bytes.h"
@@ -94,10 +95,23 @@ std::future<DecodedSkinImages> decodeSkinImagesAhead(const std::vector<ImageSpec
     }
     return std::async(std::launch::async, [wanted = std::move(wanted), files = std::move(files), factor] {
         const ReadBytes read = [&files](const std::string& name) { return files.at(name); };
-        DecodedSkinImages decoded;
-        for (const Wanted& image : wanted)
-            decoded.emplace(cacheKey(image.file, image.dpiScaled),
-                            decodeSkinFile(image.file, image.dpiScaled, factor, read));
+        // Every other image on a second worker: the first paint waits for these, and the window
+        // thread has little else to do by then.
+        const auto decodeEvery = [&](size_t first) {
+            DecodedSkinImages decoded;
+            for (size_t i = first; i < wanted.size(); i += 2)
+                decoded.emplace(cacheKey(wanted[i].file, wanted[i].dpiScaled),
+                                decodeSkinFile(wanted[i].file, wanted[i].dpiScaled, factor, read));
+            return decoded;
+        };
+        std::future<DecodedSkinImages> odd;
+        try {
+            odd = std::async(std::launch::async, decodeEvery, 1);
+        } catch (const std::system_error&) {
+            odd = std::async(std::launch::deferred, decodeEvery, 1);
+        }
+        DecodedSkinImages decoded = decodeEvery(0);
+        decoded.merge(odd.get());
         return decoded;
     });
 }
