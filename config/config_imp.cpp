@@ -172,8 +172,11 @@ std::function<void()> ConfigImp::takePCIDWrite() {
         return {};
     return [pcid = std::exchange(pcidToStore_, {}), cipher = identityCipher()] {
         const std::string sealed = sealPcid(pcid, cipher);
-        if (sealed.empty())
+        if (sealed.empty()) {
+            // Not stored: the next run makes the identifier again and tries once more.
+            LOGT("ConfigImp::takePCIDWrite", "pcid not sealed, not stored");
             return;
+        }
         utility::RegKey key;
         if (key.RegCreate(utility::RegRoot::CurrentUser, kIdentityKey) == utility::kRegSuccess)
             key.RegWrite("pcidex", sealed);

@@ -212,6 +212,22 @@ TEST_F(PcidTest, DamagedSealedCopyIsReplaced) {
     }
 }
 
+// A key the cipher refuses (the settings file can hold any): nothing is stored, and the log says so.
+TEST_F(PcidTest, IdentifierThatCannotBeSealedIsNotStoredAndLogged) {
+    writeIdentityFile("FILE-0123456789-0123456789-0123456789");
+    config::Settings settings = config::settings();
+    settings.cipherKey = std::string(17, 'k');
+    LogCapture log;
+    ConfigImp imp(none());
+    imp.useSettings(settings);
+    EXPECT_EQ(imp.getPCIDNew(), "FILE-0123456789-0123456789-0123456789");
+    std::function<void()> write = imp.takePCIDWrite();
+    ASSERT_TRUE(write);
+    write();
+    EXPECT_EQ(readRegistry("pcidex"), "");
+    EXPECT_TRUE(log.contains("ConfigImp::takePCIDWrite: pcid not sealed, not stored"));
+}
+
 TEST_F(PcidTest, SourcesAreTriedInOrder) {
     // "pcid" of spaces around too few characters is refused; the file comes next.
     writeRegistry("pcid", std::string(20, ' ') + std::string(29, 'p') + std::string(20, ' '));
