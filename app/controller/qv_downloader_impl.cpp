@@ -124,7 +124,7 @@ void QVDownloaderImpl::showMainFrame() {
 }
 
 void QVDownloaderImpl::bringMainFrameForward(const std::string& activationToken) {
-    // Showing with activation presents the window already; presenting it again only held up the frame.
+    // Showing with activation presents the window already.
     mainFrame_->show(true);
     if (mainFrame_->native())
         utility::usystem::bringToFront(GTK_WINDOW(mainFrame_->native()->toplevel()), activationToken);

@@ -86,7 +86,7 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         paintTree(impl, cr);
     } else {
         // On X the skin's images would each be sent to the server and composed there; composed here,
-        // the damaged part of the window goes once (the first frame shows about 5 ms sooner).
+        // the damaged part of the window goes once (the first frame shows a few milliseconds sooner).
         cairo_surface_t* frame = frameSurface(impl);
         double x1, y1, x2, y2;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);

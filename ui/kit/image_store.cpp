@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <system_error>
 
 #include "base/log/log.h"
@@ -77,9 +78,11 @@ std::future<DecodedSkinImages> decodeSkinImagesAhead(const std::vector<ImageSpec
     // Every name the decoding may ask for, read here: the skin's files belong to this thread.
     std::map<std::string, std::optional<Bytes>> files;
     const float factor = dpiScale();
+    // A paint may draw one image several times (the main window draws its background twice).
+    std::set<std::string> keys;
     for (const ImageSpec& image : images) {
-        if (image.file.empty() || image.file.front() == '/' ||
-            cache().count(cacheKey(image.file, image.dpiScaled)))
+        const std::string key = cacheKey(image.file, image.dpiScaled);
+        if (image.file.empty() || image.file.front() == '/' || cache().count(key) || !keys.insert(key).second)
             continue;
         wanted.push_back({image.file, image.dpiScaled});
         const std::string name = skinName(image.file);
