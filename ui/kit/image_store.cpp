@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <system_error>
 
 #include "base/log/log.h"
+#include "base/tasks/async_or_deferred.h"
 #include "ui/kit/file_bytes.h"
 #include "ui/kit/skin_state.h"
 
@@ -96,7 +96,7 @@ std::future<DecodedSkinImages> decodeSkinImagesAhead(const std::vector<ImageSpec
         nothing.set_value({});
         return nothing.get_future();
     }
-    return std::async(std::launch::async, [wanted = std::move(wanted), files = std::move(files), factor] {
+    return asyncOrDeferred([wanted = std::move(wanted), files = std::move(files), factor] {
         const ReadBytes read = [&files](const std::string& name) { return files.at(name); };
         // Every other image on a second worker: the first paint waits for these, and the window
         // thread has little else to do by then.
@@ -107,12 +107,7 @@ std::future<DecodedSkinImages> decodeSkinImagesAhead(const std::vector<ImageSpec
                                 decodeSkinFile(wanted[i].file, wanted[i].dpiScaled, factor, read));
             return decoded;
         };
-        std::future<DecodedSkinImages> odd;
-        try {
-            odd = std::async(std::launch::async, decodeEvery, 1);
-        } catch (const std::system_error&) {
-            odd = std::async(std::launch::deferred, decodeEvery, 1);
-        }
+        std::future<DecodedSkinImages> odd = asyncOrDeferred([&decodeEvery] { return decodeEvery(1); });
         DecodedSkinImages decoded = decodeEvery(0);
         decoded.merge(odd.get());
         return decoded;

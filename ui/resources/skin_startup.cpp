@@ -1,5 +1,6 @@
 #include "ui/resources/skin_startup.h"
 
+#include "base/tasks/async_or_deferred.h"
 #include "skin/skin_archive_blob.h"
 #include "ui/kit/skin_context.h"
 #include "ui/resources/skin_fonts.h"
@@ -34,7 +35,7 @@ void initSkinResources() {
 }
 
 std::future<SkinFileTable> unpackSkinArchiveAhead() {
-    return std::async(std::launch::async, [] {
+    return asyncOrDeferred([] {
         SkinFileTable table = unpackEmbeddedArchive();
         // Loaded here, fontconfig's start-up is no longer the main thread's when it installs the aliases.
         loadFontConfiguration();
