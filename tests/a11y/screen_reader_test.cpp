@@ -276,15 +276,13 @@ TEST_F(ScreenReaderTest, EveryTabIsHeardAsAFocusMove) {
     ASSERT_EQ(kit_test::runWithDisplay("xdotool search --sync --name '^Probe window$' windowfocus --sync"),
               0);
     heard_.clear();
-    for (int i = 0; i < 3; ++i)
+    // From the default button on: Extra, Quit, then round to the link. Each Tab is heard before the next
+    // is pressed: moves made within one frame are told together, as the frame shows them.
+    for (const char* name : {"Extra", "Quit", "a link"}) {
         ASSERT_EQ(kit_test::runWithDisplay("xdotool key Tab"), 0);
-    // From the default button on: Extra, Quit, then round to the link.
-    EXPECT_TRUE(serveUntil([&] {
-        return heardCount("object:state-changed:focused", "Extra", 1) == 1 &&
-               heardCount("object:state-changed:focused", "Quit", 1) == 1 &&
-               heardCount("object:state-changed:focused", "a link", 1) == 1;
-    })) << heard_.size()
-        << " events heard";
+        EXPECT_TRUE(serveUntil([&] { return heardCount("object:state-changed:focused", name, 1) == 1; }))
+            << name << ": " << heard_.size() << " events heard";
+    }
     EXPECT_GE(heardCount("object:state-changed:focused", "", 0), 2) << "the focus leaves what it left";
 }
 
