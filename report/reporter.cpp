@@ -141,6 +141,10 @@ void MRReporter::_threadReport() {
             send(body, batch.size());
         }
         // At stop, events reported while the last batch was on its way go too, unless time is up.
+        if (stopFlag_) {
+            std::lock_guard lock(mutex_);
+            backlog = !queue_.empty();
+        }
         if (stopFlag_ && (!backlog || cancel_))
             break;
     }

@@ -258,6 +258,24 @@ TEST_F(ReporterTest, SurvivesAFailingServiceAndSendsLaterBatches) {
     }
 }
 
+// The player started (its event reported) while the last batch was on its way, then the window closed:
+// the event goes before the stop ends.
+TEST_F(ReporterTest, AnEventReportedWhileABatchIsOnItsWayGoesAtStop) {
+    standin::LogCapture log;
+    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "delayMs": 300})"));
+    reporter.start("openid", "pcid", collectionTarget());
+    reporter.report("first");
+    reporter.flush();
+    waitForLog(log, "post report quest", 1);
+    reporter.report("last");
+    reporter.flush();
+    reporter.stop();
+    auto batches = waitForBatches(2);
+    ASSERT_EQ(batches.size(), 2u);
+    ASSERT_EQ(batches[1].Size(), 1u);
+    EXPECT_STREQ(batches[1][0]["eventKey"].GetString(), "last");
+}
+
 TEST_F(ReporterTest, StopCancelsARequestTheServiceNeverAnswers) {
     standin::LogCapture log;
     ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
