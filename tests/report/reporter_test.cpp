@@ -95,6 +95,16 @@ class ReporterTest : public ::testing::Test {
         ASSERT_GE(matches(), count) << text;
     }
 
+    // Starts the reporter and sends `eventKey` alone to a service whose upload route has `fault`; returns
+    // once the request is on its way.
+    void sendOneEventInto(const std::string& fault, const char* eventKey, const standin::LogCapture& log) {
+        ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", )" + fault + "}"));
+        reporter.start("openid", "pcid", collectionTarget());
+        reporter.report(eventKey);
+        reporter.flush();
+        waitForLog(log, "post report quest", 1);
+    }
+
     standin::TempFolder temp;
     std::unique_ptr<standin::StandinProcess> service;
     MRReporter reporter;
@@ -262,11 +272,7 @@ TEST_F(ReporterTest, SurvivesAFailingServiceAndSendsLaterBatches) {
 // the event goes before the stop ends.
 TEST_F(ReporterTest, AnEventReportedWhileABatchIsOnItsWayGoesAtStop) {
     standin::LogCapture log;
-    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "delayMs": 300})"));
-    reporter.start("openid", "pcid", collectionTarget());
-    reporter.report("first");
-    reporter.flush();
-    waitForLog(log, "post report quest", 1);
+    sendOneEventInto(R"("delayMs": 300)", "first", log);
     reporter.report("last");
     reporter.flush();
     reporter.stop();
@@ -278,11 +284,7 @@ TEST_F(ReporterTest, AnEventReportedWhileABatchIsOnItsWayGoesAtStop) {
 
 TEST_F(ReporterTest, StopCancelsARequestTheServiceNeverAnswers) {
     standin::LogCapture log;
-    ASSERT_TRUE(service->setFault(R"({"path": "/collection/biz/upload", "hang": true})"));
-    reporter.start("openid", "pcid", collectionTarget());
-    reporter.report("stuck");
-    reporter.flush();
-    waitForLog(log, "post report quest", 1);
+    sendOneEventInto(R"("hang": true)", "stuck", log);
     reporter.stop();
     // The worker ended inside stop: its request was aborted, not left running.
     EXPECT_TRUE(log.has("MRCurlDownloader::postRequest",
