@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "base/log/log.h"
+#include "ui/kit/bitmap_pixels.h"
 #include "ui/kit/edit.h"
 #include "ui/kit/gtk_accessible.h"
 #include "ui/kit/gtk_display.h"
@@ -25,14 +26,10 @@
 
 namespace ui::kit {
 
-struct FrameSurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-
 struct NativeWindow::Impl {
     Window& window;
     // The window's pixels, painted here and put on screen in one piece (see onDraw).
-    std::unique_ptr<cairo_surface_t, FrameSurfaceDeleter> frame;
+    std::unique_ptr<Bitmap::Pixels> frame;
     GtkWidget* toplevel = nullptr;
     GtkWidget* fixed = nullptr;
     GtkWidget* area = nullptr;
@@ -69,12 +66,12 @@ void paintTree(Impl* impl, cairo_t* cr) {
 // The window's image surface at its device size, made again when the size changes.
 cairo_surface_t* frameSurface(Impl* impl) {
     const Size size = impl->window.size();
-    cairo_surface_t* frame = impl->frame.get();
-    if (!frame || cairo_image_surface_get_width(frame) != size.width ||
-        cairo_image_surface_get_height(frame) != size.height) {
-        impl->frame.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
+    if (!impl->frame || cairo_image_surface_get_width(impl->frame->surface) != size.width ||
+        cairo_image_surface_get_height(impl->frame->surface) != size.height) {
+        impl->frame = std::make_unique<Bitmap::Pixels>(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
     }
-    return impl->frame.get();
+    return impl->frame->surface;
 }
 
 gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
