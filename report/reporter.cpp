@@ -144,9 +144,9 @@ void MRReporter::_threadReport() {
         if (stopFlag_) {
             std::lock_guard lock(mutex_);
             backlog = !queue_.empty();
+            if (!backlog || cancel_)
+                break;
         }
-        if (stopFlag_ && (!backlog || cancel_))
-            break;
     }
     {
         std::lock_guard lock(mutex_);
