@@ -17,7 +17,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -25,6 +24,7 @@
 
 #include "bench/e2e/first_frame_watch.h"
 #include "standin/services/harness/temp_folder.h"
+#include "standin/user/job_home.h"
 #include "standin/user/job_steps.h"
 #include "standin/user/main_job.h"
 #include "standin/user/screen_windows.h"
@@ -75,22 +75,13 @@ double plainWindowFirstFrame() {
     const standin::TempFolder home;
     std::filesystem::create_directories(home.path() / "runtime");
     std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
-    const std::string folder = home.path().string();
-    const std::string session[] = {"HOME=" + folder,
-                                   "XDG_DATA_HOME=" + folder + "/.local/share",
-                                   "XDG_CONFIG_HOME=" + folder + "/.config",
-                                   "XDG_CACHE_HOME=" + folder + "/.cache",
-                                   "XDG_RUNTIME_DIR=" + folder + "/runtime",
-                                   "GSETTINGS_BACKEND=memory",
-                                   "NO_AT_BRIDGE=1"};
-    std::vector<std::string> variables(std::begin(session), std::end(session));
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('=') + 1);
-        if (std::none_of(std::begin(session), std::end(session),
-                         [&name](const std::string& set) { return set.rfind(name, 0) == 0; }))
-            variables.push_back(variable);
-    }
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry)
+        variables.push_back(*entry);
+    std::vector<std::string> session = standin::sessionFolders(home.path());
+    session.insert(session.end(), {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
+    for (const std::string& variable : session)
+        standin::putVariable(variables, variable);
     std::vector<char*> envp;
     for (std::string& variable : variables)
         envp.push_back(variable.data());

@@ -114,4 +114,17 @@ void pinDrives(const fs::path& folder, const std::string& smallDisk) {
         table << "31 30 0:99 / " << mountTableField(smallDisk) << " rw - tmpfs tmpfs rw,size=1024k\n";
 }
 
+std::vector<std::string> sessionFolders(const fs::path& home) {
+    const std::string folder = home.string();
+    return {"HOME=" + folder, "XDG_DATA_HOME=" + folder + "/.local/share",
+            "XDG_CONFIG_HOME=" + folder + "/.config", "XDG_CACHE_HOME=" + folder + "/.cache",
+            "XDG_RUNTIME_DIR=" + folder + "/runtime"};
+}
+
+void putVariable(std::vector<std::string>& variables, const std::string& variable) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::erase_if(variables, [&name](const std::string& item) { return item.rfind(name, 0) == 0; });
+    variables.push_back(variable);
+}
+
 }  // namespace standin

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -30,6 +31,13 @@ std::string withBase(std::string text, const std::string& base);
 // installs there whatever disks the machine has, and the small disk when there is one. Written as a mount
 // table and /sys under `folder`/drives.
 void pinDrives(const std::filesystem::path& folder, const std::string& smallDisk);
+
+// HOME and the desktop's base folders ("NAME=value") of a session whose home is `home`; its runtime folder
+// is `home`/runtime.
+std::vector<std::string> sessionFolders(const std::filesystem::path& home);
+
+// Sets `variable` ("NAME=value") in `variables`, in place of any earlier value.
+void putVariable(std::vector<std::string>& variables, const std::string& variable);
 
 // A copy of the display's cookie, for the user to read.
 inline constexpr const char* kCookieFile = ".Xauthority-mirelo-job";

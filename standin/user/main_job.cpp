@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSalt = "0123456789abcdefghi";
 constexpr long long kMultiplier = 3;
 
-// Sets `variable` ("NAME=value") in `variables`, in place of any earlier value.
-void putVariable(std::vector<std::string>& variables, const std::string& variable) {
-    const std::string name = variable.substr(0, variable.find('=') + 1);
-    std::erase_if(variables, [&name](const std::string& item) { return item.rfind(name, 0) == 0; });
-    variables.push_back(variable);
-}
-
 }  // namespace
 
 MainJob::MainJob(fs::path folder, JobSetup setup)
@@ -208,10 +201,7 @@ std::vector<std::string> MainJob::programEnvironment() const {
         if (keep)
             variables.push_back(*entry);
     }
-    const std::string home = home_.string();
-    std::vector<std::string> session = {
-        "HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
-        "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home + "/runtime"};
+    std::vector<std::string> session = sessionFolders(home_);
     if (anotherUser) {
         for (const std::string& variable :
              {"USER=" + setup_.user, "LOGNAME=" + setup_.user, "SHELL=" + shell_})
