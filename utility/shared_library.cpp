@@ -1,32 +1,36 @@
 #include "utility/shared_library.h"
 
-#include <dlfcn.h>
+#include <gmodule.h>
 
 #include "base/log/log.h"
 
 namespace utility {
 namespace {
 
-void logLoaderError(const char* soname) {
-    const char* reason = dlerror();
-    LOGT("utility::SharedLibrary", "could not load %s: %s", soname, reason ? reason : "unknown error");
+void logLoaderError(const char* path) {
+    LOGT("utility::SharedLibrary", "could not load %s: %s", path, g_module_error());
 }
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const char* soname)
-    : soname_(soname), handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
-    if (!handle_)
-        logLoaderError(soname);
+// Through GModule, whose lock every GLib user takes before the loader's: libsoup's constructor opens a
+// GModule while the loader runs it, and a plain dlopen beside another thread's GModule load deadlocked.
+SharedLibrary::SharedLibrary(const char* path)
+    : path_(path), module_(g_module_open(path, G_MODULE_BIND_LOCAL)) {
+    if (module_)
+        g_module_make_resident(module_);
+    else
+        logLoaderError(path);
 }
 
 void* SharedLibrary::symbol(const char* name) {
-    if (!handle_)
+    gpointer address = nullptr;
+    if (!module_)
         return nullptr;
-    dlerror();
-    void* address = dlsym(handle_, name);
-    if (!address)
-        logLoaderError(soname_);
+    if (!g_module_symbol(module_, name, &address) || !address) {
+        logLoaderError(path_);
+        return nullptr;
+    }
     return address;
 }
 

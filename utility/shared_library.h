@@ -1,16 +1,20 @@
 #pragma once
-// A library opened at run time by its soname, for the stacks a run needs only after its first frame: the
-// loader then maps them on first use instead of before main. Opened RTLD_NOW | RTLD_LOCAL and never
-// closed, so the functions taken from it stay valid for the rest of the process.
+// A library opened at run time, for the stacks a run needs only after its first frame: the loader then maps
+// them on first use instead of before main. Named by its full path (the package's library folder, as the
+// build found it), so that no file of that name elsewhere (the working folder) is taken; opened with its
+// symbols local, all bound at once, and never closed, so the functions taken from it stay valid for the
+// rest of the process.
 
 #include <mutex>
+
+typedef struct _GModule GModule;
 
 namespace utility {
 
 class SharedLibrary {
   public:
-    // Opens `soname`; a library that cannot be opened is logged with the loader's reason.
-    explicit SharedLibrary(const char* soname);
+    // Opens the library at `path`; one that cannot be opened is logged with the loader's reason.
+    explicit SharedLibrary(const char* path);
 
     // Points `slot` at the function `name`; false (logged with the loader's reason) when the library
     // was not opened or lacks it.
@@ -23,8 +27,8 @@ class SharedLibrary {
   private:
     void* symbol(const char* name);
 
-    const char* soname_;
-    void* handle_;
+    const char* path_;
+    GModule* module_;
 };
 
 // A table of a library's functions, filled on the first load, once, whichever thread comes first.

@@ -37,7 +37,7 @@ bool initialise(const CurlLibrary& table) {
 }  // namespace
 
 LibraryTable<CurlLibrary>& curlLibrary() {
-    static LibraryTable<CurlLibrary> library("libcurl.so.4", &bindAll, &initialise);
+    static LibraryTable<CurlLibrary> library(MIRELO_LIBCURL, &bindAll, &initialise);
     return library;
 }
 

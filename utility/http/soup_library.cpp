@@ -26,7 +26,7 @@ bool bindAll(SharedLibrary& library, SoupLibrary& table) {
 }  // namespace
 
 LibraryTable<SoupLibrary>& soupLibrary() {
-    static LibraryTable<SoupLibrary> library("libsoup-3.0.so.0", &bindAll);
+    static LibraryTable<SoupLibrary> library(MIRELO_LIBSOUP, &bindAll);
     return library;
 }
 
