@@ -26,6 +26,7 @@
 #include "ui/kit/gtk_display.h"
 #include "ui/resources/display_scale.h"
 #include "ui/resources/skin_startup.h"
+#include "utility/network_state.h"
 #include "utility/privilege_drop.h"
 #include "utility/ufile.h"
 #include "utility/window_actions.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
         common::flushLog();
         return 1;
     }
+    utility::registerNetworkTypes();
     startWindowThreadServices();
     openLogFile();
     LOGT("wWinMain", "\r\n\r\n start run");

@@ -24,6 +24,12 @@ bool networkAvailable() {
     return monitor && g_network_monitor_get_network_available(monitor);
 }
 
+void registerNetworkTypes() {
+    g_type_ensure(G_TYPE_SOCKET);
+    g_type_ensure(G_TYPE_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_INET_SOCKET_ADDRESS);
+}
+
 void setNetworkCheck(std::function<bool()> check) {
     std::lock_guard<std::mutex> lock(checkLock);
     replacement = std::move(check);
